@@ -1,15 +1,24 @@
 #pragma once
 
 #include "core/Config.h"
+#include "dsp/DataSource.h"
+#include "dsp/Debleeder.h"
+#include "dsp/GateProcessor.h"
+#include "gui/visualisation/DynamicProcessVisualisation.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <memory>
+
 namespace ombrel
 {
-/** The plug-in instance a host creates: buses, parameter tree, preparation and processing. */
+/** The plug-in instance a host creates: buses, parameter tree, the signal modules, preparation,
+    the per-block signal flow and the saved state. */
 class BrimvaleAudioProcessor : public juce::AudioProcessor
 {
 public:
+    using Visualisation = DynamicProcessVisualisation<BrimvaleAudioProcessor>;
+
     BrimvaleAudioProcessor();
     ~BrimvaleAudioProcessor() override;
 
@@ -44,16 +53,39 @@ public:
     /** Latency in samples for a sample rate: 10 ms, truncated. */
     static int latencyForSampleRate (double sampleRate);
 
+    /** Installs (or with nullptr removes) the live gate view the audio thread pushes into. */
+    void setVisualisation (std::shared_ptr<Visualisation> visualisation);
+
+    dsp::GateProcessor& getGateProcessor() noexcept { return *mGateProcessor; }
+
+    DataSource mDataSource;
+    std::shared_ptr<Visualisation> mVisualisation;
+    juce::CriticalSection mDisplayLock;
     juce::String mPresetName { "Default" };
     juce::AudioProcessorValueTreeState mParameters;
+    dsp::DebleederProcessor mDebleeder;
+    std::unique_ptr<dsp::GateProcessor> mGateProcessor;
     juce::CriticalSection mProcessLock;
 
 private:
     static BusesProperties createBuses();
+    std::unique_ptr<dsp::GateProcessor> createGateProcessor();
     void keepValuesOfUnsavedParameters (juce::ValueTree& tree) const;
+    void readTempoFromPlayHead();
+    void processChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples);
+    juce::dsp::AudioBlock<float> mainBlockFor (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numMainChannels);
+    void fillDetector (juce::AudioBuffer<float>& buffer, const juce::dsp::AudioBlock<float>& main, int start, int numSamples, int numMainChannels);
+    void pushToVisualisation (const juce::dsp::AudioBlock<float>& main, int numSamples, bool listening);
 
     int mPreparedBlockSize = 0;
     double mPreparedSampleRate = 0.0;
+    int mWorkingBlockSize = 0;
+    juce::AudioBuffer<float> mDetectorBuffer, mMonoBuffer, mVisualiserBuffer;
+
+    // Read directly by the block; the parameters' own values are atomics.
+    std::atomic<float>* mInputGainDb = nullptr;
+    juce::RangedAudioParameter* mSidechainToggle = nullptr;
+    juce::RangedAudioParameter* mSidechainListen = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrimvaleAudioProcessor)
 };
