@@ -176,7 +176,7 @@ namespace
         {
             const auto plate = group.translated (panel.getX(), panel.getY()).expanded (4, 0)
                                    .withTop (group.getY() + panel.getY() - 5)
-                                   .withBottom (group.getBottom() + panel.getY() + 2);
+                                   .withBottom (group.getBottom() + panel.getY() + 4);
             g.setColour (tone::plate);
             g.fillRoundedRectangle (plate.toFloat(), 3.0f);
             fillRow (g, plate.getY(), plate.getX() + 2, plate.getRight() - 2, tone::highlight);
