@@ -20,7 +20,7 @@ FUZZ_TIME      ?= 60
 SANITIZER_CMAKE_ARGS = -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DSORVANTA_BUILD_BENCH=OFF
 SANITIZER_TARGETS    = sorvanta_tests sorvanta_fuzz_replay
 
-.PHONY: run test deps configure renderer plugins describe-plugins artwork bench sanitize sanitize-address sanitize-host sanitize-thread fuzz
+.PHONY: run test deps configure renderer plugins describe-plugins artwork screenshots bench sanitize sanitize-address sanitize-host sanitize-thread fuzz
 
 deps:
 	@tools/install-deps.sh
@@ -44,12 +44,13 @@ plugins: configure
 describe-plugins: plugins
 	@tools/describe-plugins.sh $(BUILD_DIR)/sorvanta_artefacts/$(BUILD_TYPE)
 
-# Redraws the editor's background (resources/images/background.png) and writes previews of it with
-# the icons in their places into out/artwork: 1x, 2x and 3x, the layout outlined, the icons' states
-# and stand-ins of the gate tab's controls.
-artwork: configure
-	cmake --build $(BUILD_DIR) --target sorvanta_artwork
-	$(BUILD_DIR)/tools/sorvanta-artwork resources/images $(OUT_DIR)/artwork
+# Contact sheets of the editor's pieces in each of their states, for a person to judge:
+# out/screenshots/<sheet>.png. SHEETS="name ..." draws only those sheets.
+SHEETS ?=
+
+screenshots: configure
+	cmake --build $(BUILD_DIR) --target sorvanta_screenshots
+	xvfb-run -a $(BUILD_DIR)/tools/sorvanta_screenshots $(OUT_DIR)/screenshots $(SHEETS)
 
 # Not part of `make test`: the module benchmarks (Google Benchmark), then the plug-ins loaded through
 # JUCE's LV2 and VST3 hosting, side by side. Options go through BENCH_ARGS and HOST_BENCH_ARGS.
