@@ -81,4 +81,15 @@ juce::Image snapshotOf (juce::Component& component);
 
 /** True if each of the colour's channels (alpha included) lies within `tolerance` of the other's. */
 bool coloursMatch (juce::Colour actual, juce::Colour expected, int tolerance = 2);
+
+/** The smallest rectangle holding every pixel of the area whose alpha exceeds `minimumAlpha`
+    (empty when there is none). Without an area, the whole image. */
+juce::Rectangle<int> inkBounds (const juce::Image& image, int minimumAlpha = 0, juce::Rectangle<int> area = {});
+
+/** The number of pixels where two images of the same size differ by more than `tolerance` in any
+    channel; every pixel counts when the sizes differ. */
+int countDifferingPixels (const juce::Image& a, const juce::Image& b, int tolerance = 2);
+
+/** The highest alpha in the area. */
+int maximumAlpha (const juce::Image& image, juce::Rectangle<int> area);
 } // namespace test_support::gui
