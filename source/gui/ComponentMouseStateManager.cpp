@@ -1,12 +1,9 @@
 #include "gui/ComponentMouseStateManager.h"
 
+#include "gui/OmbrelGeneralLookAndFeel.h"
+
 namespace ombrel
 {
-namespace
-{
-    const juce::Identifier hoveredProperty { "Hovered" };
-} // namespace
-
 ComponentMouseStateManager::~ComponentMouseStateManager()
 {
     for (auto& component : components)
@@ -22,11 +19,11 @@ void ComponentMouseStateManager::addComponent (juce::Component& component)
 
 void ComponentMouseStateManager::mouseEnter (const juce::MouseEvent& event)
 {
-    event.eventComponent->getProperties().set (hoveredProperty, true);
+    event.eventComponent->getProperties().set (OmbrelGeneralLookAndFeel::sHoveredIdentifier, true);
 }
 
 void ComponentMouseStateManager::mouseExit (const juce::MouseEvent& event)
 {
-    event.eventComponent->getProperties().set (hoveredProperty, false);
+    event.eventComponent->getProperties().set (OmbrelGeneralLookAndFeel::sHoveredIdentifier, false);
 }
 } // namespace ombrel

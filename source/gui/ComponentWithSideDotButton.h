@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/OmbrelGeneralLookAndFeel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace ombrel
@@ -15,7 +17,7 @@ public:
     {
         addAndMakeVisible (component);
         addAndMakeVisible (dot);
-        dot.getProperties().set (buttonTypeProperty(), 1);
+        dot.getProperties().set (OmbrelGeneralLookAndFeel::sButtonTypeIdentifier, OmbrelGeneralLookAndFeel::sideDot);
         dot.setClickingTogglesState (true);
     }
 
@@ -32,12 +34,6 @@ public:
     juce::TextButton dot;
 
 private:
-    static const juce::Identifier& buttonTypeProperty()
-    {
-        static const juce::Identifier identifier { "ButtonType" };
-        return identifier;
-    }
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ComponentWithSideDotButton)
 };
 } // namespace ombrel

@@ -1,18 +1,9 @@
 #include "gui/TabManager.h"
 
-#include "core/Config.h"
+#include "gui/OmbrelGeneralLookAndFeel.h"
 
 namespace ombrel
 {
-namespace
-{
-    const juce::Identifier& selectedTabProperty()
-    {
-        static const juce::Identifier identifier { config::non_audio_parameters::sSelectedTab.key };
-        return identifier;
-    }
-} // namespace
-
 TabManager::TabManager (juce::AudioProcessorValueTreeState& tree, const juce::String& id)
     : NonAudioParameterManager (tree, id)
 {
@@ -56,7 +47,7 @@ void TabManager::applySelection()
 
         if (tab < tabButtons.size() && tabButtons[tab] != nullptr)
         {
-            tabButtons[tab]->getProperties().set (selectedTabProperty(), isSelected);
+            tabButtons[tab]->getProperties().set (OmbrelGeneralLookAndFeel::selectedTabIdentifier(), isSelected);
             tabButtons[tab]->repaint();
         }
 
@@ -75,7 +66,7 @@ void TabManager::mouseUp (const juce::MouseEvent& event)
 
     auto* pressed = event.originalComponent;
 
-    if ((bool) pressed->getProperties() [selectedTabProperty()])
+    if (OmbrelGeneralLookAndFeel::isSelected (*pressed))
     {
         value = 0;
         return;
