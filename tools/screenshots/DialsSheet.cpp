@@ -3,11 +3,10 @@
 #include "ContactSheet.h"
 
 #include "core/Config.h"
-#include "core/PluginProcessor.h"
 #include "gui/OmbrelGeneralLookAndFeel.h"
 #include "gui/Palette.h"
 #include "gui/controls/SliderSetup.h"
-#include "support/GuiTestSupport.h"
+#include "support/ControlFixture.h"
 
 #include <memory>
 
@@ -19,12 +18,6 @@ namespace colours = ombrel::colours;
 
 const juce::Colour gatePlate { 0xFF221C2B };
 const juce::Colour tabRow { 0xFF231E2D };
-
-void setValue (juce::AudioProcessorValueTreeState& parameters, const juce::String& id, float value)
-{
-    auto* parameter = parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
 
 /** Colours a dial as the gate panel (`fx` false) or the Dynamics and Debleed panels colour theirs. */
 void colourDial (OmbrelRotaryControlStraight& dial, bool fx, juce::Colour fill)
@@ -43,8 +36,8 @@ struct Stage : juce::Component
 
 const screenshots::SheetRegistration dials { "dials", [] (screenshots::ContactSheet& sheet)
 {
-    ombrel::BrimvaleAudioProcessor processor;
-    auto& parameters = processor.mParameters;
+    gui::ProcessorFixture fixture;
+    auto& parameters = fixture.parameters;
 
     Stage stage;
     stage.setSize (300, 200);
@@ -64,43 +57,43 @@ const screenshots::SheetRegistration dials { "dials", [] (screenshots::ContactSh
     {
         auto threshold = makeDial (config::Gate::threshold, false, false, colours::dial_fill);
         sheet.add ("threshold -12.0 db (default)", *threshold, gatePlate);
-        setValue (parameters, "threshold", 6.0f);
+        fixture.set ("threshold", 6.0f);
         sheet.add ("threshold at its top", *threshold, gatePlate);
-        setValue (parameters, "threshold", -72.0f);
+        fixture.set ("threshold", -72.0f);
         sheet.add ("threshold at its bottom", *threshold, gatePlate);
 
         auto input = makeDial (config::Gate::inputGain, true, false, colours::dial_special_fill);
-        setValue (parameters, "inputGain", -6.0f);
+        fixture.set ("inputGain", -6.0f);
         sheet.add ("input -6.0 db (special fill)", *input, gatePlate);
 
         auto release = makeDial (config::Gate::release, false, false, colours::dial_fill);
-        setValue (parameters, "release", 1234.5f);
+        fixture.set ("release", 1234.5f);
         sheet.add ("release 1234.5 ms (skewed)", *release, gatePlate);
 
         auto hold = makeDial (config::Gate::hold, true, false, colours::dial_fill);
-        setValue (parameters, "hold", 1500.0f);
+        fixture.set ("hold", 1500.0f);
         sheet.add ("hold 1500.0 ms (long text)", *hold, gatePlate);
     }
 
     sheet.beginRow ("dimmed: at its dim value (0), disabled; still operable");
     {
         auto ret = makeDial (config::Gate::thresholdReturn, true, false, colours::dial_fill);
-        setValue (parameters, "return", 0.0f);
+        fixture.set ("return", 0.0f);
         sheet.add ("return at 0: dimmed", *ret, gatePlate);
-        setValue (parameters, "return", 6.0f);
+        fixture.set ("return", 6.0f);
         sheet.add ("return 6.0 db", *ret, gatePlate);
         ret->setEnabled (false);
         sheet.add ("return 6.0 db, disabled", *ret, gatePlate);
 
         auto spike = makeDial (config::Gate::spike, true, false, colours::dial_special_fill);
-        setValue (parameters, "spike", 0.0f);
+        fixture.set ("spike", 0.0f);
         sheet.add ("spike at 0: dimmed", *spike, gatePlate);
     }
 
     sheet.beginRow ("entering a number: double-click on the value text, then typing");
     {
         auto lookahead = makeDial (config::Gate::lookAhead, true, false, colours::dial_fill);
-        setValue (parameters, "lookahead", 7.0f);
+        fixture.set ("lookahead", 7.0f);
         sheet.add ("ahead 7.0 ms", *lookahead, gatePlate);
         pointer.doubleClick (*lookahead, { 35.5f, 38.0f });
         gui::dispatchPendingMessages();
@@ -121,7 +114,7 @@ const screenshots::SheetRegistration dials { "dials", [] (screenshots::ContactSh
         sync.setBounds (10, 10, 71, 47);
         for (float index : { 0.0f, 8.0f, 18.0f })
         {
-            setValue (parameters, "releaseSync", index);
+            fixture.set ("releaseSync", index);
             sheet.add ("sync division " + juce::String ((int) index), sync, gatePlate);
         }
         pointer.doubleClick (sync, { 35.5f, 38.0f });
@@ -145,28 +138,28 @@ const screenshots::SheetRegistration dials { "dials", [] (screenshots::ContactSh
     sheet.beginRow ("Dynamics and Debleed panel dials, centred and reversed fills");
     {
         auto fat = makeDial (config::Transients::fat, true, true, colours::fx_dial_fill);
-        setValue (parameters, "fat", 40.0f);
+        fixture.set ("fat", 40.0f);
         sheet.add ("fat 40.0 %", *fat, colours::fxBackgroundFill);
-        setValue (parameters, "fat", 0.0f);
+        fixture.set ("fat", 0.0f);
         sheet.add ("fat at 0: dimmed", *fat, colours::fxBackgroundFill);
 
         auto output = makeDial (config::Transients::outputGain, false, true, colours::fx_dial_fill2);
-        setValue (parameters, "outputGain", -12.0f);
+        fixture.set ("outputGain", -12.0f);
         output->setEnabled (false);
         sheet.add ("output, disabled", *output, colours::fxBackgroundFill);
 
         auto centred = config::Gate::spike;
         centred.centred = true;
         auto middle = makeDial (centred, false, true, colours::fx_dial_fill);
-        setValue (parameters, "spike", 70.0f);
+        fixture.set ("spike", 70.0f);
         sheet.add ("centred at 70 %", *middle, colours::fxBackgroundFill);
-        setValue (parameters, "spike", 30.0f);
+        fixture.set ("spike", 30.0f);
         sheet.add ("centred at 30 %", *middle, colours::fxBackgroundFill);
 
         auto reversed = config::Debleed::lpFreq;
         reversed.reversed = true;
         auto fromRight = makeDial (reversed, true, true, colours::fx_dial_fill2);
-        setValue (parameters, "lpFreq", 30.0f);
+        fixture.set ("lpFreq", 30.0f);
         sheet.add ("reversed at 30 %", *fromRight, colours::fxBackgroundFill);
     }
 
@@ -177,7 +170,7 @@ const screenshots::SheetRegistration dials { "dials", [] (screenshots::ContactSh
         curve.setBounds (10, 100, 112, 28);
         stage.addAndMakeVisible (curve);
 
-        setValue (parameters, "curve", 60.0f);
+        fixture.set ("curve", 60.0f);
         sheet.add ("caption", curve, tabRow);
         pointer.moveTo (curve, { 56.0f, 14.0f });
         sheet.add ("hovered: value", curve, tabRow);
