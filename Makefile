@@ -20,7 +20,7 @@ FUZZ_TIME      ?= 60
 SANITIZER_CMAKE_ARGS = -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DSORVANTA_BUILD_BENCH=OFF
 SANITIZER_TARGETS    = sorvanta_tests sorvanta_fuzz_replay
 
-.PHONY: run test deps configure renderer plugins describe-plugins screenshots bench sanitize sanitize-address sanitize-host sanitize-thread fuzz
+.PHONY: run test deps configure renderer plugins describe-plugins artwork screenshots bench sanitize sanitize-address sanitize-host sanitize-thread fuzz
 
 deps:
 	@tools/install-deps.sh
