@@ -152,6 +152,7 @@ TEST_CASE ("A disabled combo box opens no list; one without a parameter is a pla
     SECTION ("no such parameter")
     {
         ComboBoxUnderTest fixture (90, "noSuchParameter");
+        CHECK_FALSE (fixture.box.isAttached());
         fixture.box.setSelectedItemIndex (4);
         CHECK (fixture.box.getText() == "HP");
         CHECK (fixture.valueOf ("filterType0") == Approx (2.0f));

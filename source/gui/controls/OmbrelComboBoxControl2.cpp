@@ -65,8 +65,8 @@ OmbrelComboBoxControl2::OmbrelComboBoxControl2 (juce::AudioProcessorValueTreeSta
       parameters (tree),
       parameterID (id)
 {
-    if (tree.getParameter (id) != nullptr)
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (tree, id, *this);
+    if (parameters.getParameter (parameterID) != nullptr)
+        attachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (parameters, parameterID, *this);
 
     setLookAndFeel (&lookAndFeel);
 

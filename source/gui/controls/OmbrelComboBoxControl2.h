@@ -36,6 +36,10 @@ public:
     OmbrelComboBoxControl2 (juce::AudioProcessorValueTreeState& parameters, const juce::String& parameterID);
     ~OmbrelComboBoxControl2() override;
 
+    const juce::String& getParameterID() const noexcept { return parameterID; }
+    /** True when the box is bound to its parameter (the tree has one with that ID). */
+    bool isAttached() const noexcept { return attachment != nullptr; }
+
 private:
     juce::AudioProcessorValueTreeState& parameters;
     const juce::String parameterID;

@@ -37,6 +37,8 @@ public:
     /** True while the editor is open for typing. */
     bool isEntering() const noexcept { return editor.isVisible(); }
 
+    const juce::String& getParameterID() const noexcept { return parameterID; }
+
 private:
     void applyEntry();
 
