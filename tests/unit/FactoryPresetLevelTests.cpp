@@ -24,133 +24,65 @@ constexpr double onsetSeconds = 0.002;
 
 const juce::File presetFolder { SORVANTA_FACTORY_PRESET_FOLDER };
 
-DrumFixtureSettings kick()
+/** Drum material of one kind: hits of a pitch-dropping tone with a share of band-limited
+    noise, and bleed of band-limited noise between them. */
+struct Material
 {
-    DrumFixtureSettings s;
-    s.sampleRate = sampleRate;
-    s.numHits = 6;
-    s.hitSpacingSeconds = 0.5;
-    s.hitDecaySeconds = 0.12;
-    s.hitStartHz = 150.0;
-    s.hitEndHz = 50.0;
-    s.pitchDropSeconds = 0.03;
-    s.bleedRms = 0.02f;
-    s.bleedCutoffHz = 6000.0;
-    s.hitAttackSeconds = 0.004;
-    return s;
-}
+    int hits;
+    double spacing, attack, decay;       // seconds
+    double startHz, endHz, pitchDrop;    // the tone: Hz, Hz, seconds
+    double noise, noiseLowHz, noiseHighHz; // share of the hit, band edges
+    float bleedRms;
+    double bleedCutoffHz, bleedToneHz;
+};
 
-DrumFixtureSettings snare()
-{
-    auto s = kick();
-    s.hitDecaySeconds = 0.08;
-    s.hitStartHz = 240.0;
-    s.hitEndHz = 180.0;
-    s.pitchDropSeconds = 0.01;
-    s.hitNoise = 0.6;
-    s.hitNoiseHighPassHz = 1000.0;
-    s.hitNoiseLowPassHz = 8000.0;
-    s.bleedRms = 0.03f;
-    s.bleedCutoffHz = 9000.0; // the hi-hat beside it
-    s.hitAttackSeconds = 0.002;
-    return s;
-}
-
-DrumFixtureSettings tom()
-{
-    auto s = kick();
-    s.hitSpacingSeconds = 0.8;
-    s.hitDecaySeconds = 0.3;
-    s.hitStartHz = 130.0;
-    s.hitEndHz = 95.0;
-    s.pitchDropSeconds = 0.05;
-    s.hitNoise = 0.1;
-    s.hitNoiseHighPassHz = 2000.0;
-    s.hitNoiseLowPassHz = 6000.0;
-    s.hitAttackSeconds = 0.006;
-    return s;
-}
-
-DrumFixtureSettings hiHat()
-{
-    auto s = kick();
-    s.numHits = 8;
-    s.hitSpacingSeconds = 0.25;
-    s.hitDecaySeconds = 0.03;
-    s.hitNoise = 1.0;
-    s.hitNoiseHighPassHz = 6000.0;
-    s.hitNoiseLowPassHz = 16000.0;
-    s.bleedRms = 0.03f;
-    s.bleedCutoffHz = 300.0; // kick and snare thump under the hats
-    s.bleedToneHz = 60.0;
-    s.hitAttackSeconds = 0.001;
-    return s;
-}
-
-DrumFixtureSettings overheads()
-{
-    auto s = snare();
-    s.hitDecaySeconds = 0.2;
-    s.hitNoise = 0.7;
-    s.hitNoiseHighPassHz = 2000.0;
-    s.hitNoiseLowPassHz = 12000.0;
-    s.bleedRms = 0.04f; // cymbal wash between the hits
-    s.hitAttackSeconds = 0.002;
-    return s;
-}
-
-DrumFixtureSettings room()
-{
-    auto s = snare();
-    s.hitDecaySeconds = 0.25;
-    s.hitNoise = 0.5;
-    s.hitNoiseHighPassHz = 500.0;
-    s.hitNoiseLowPassHz = 6000.0;
-    s.bleedRms = 0.03f;
-    s.bleedCutoffHz = 4000.0;
-    s.hitAttackSeconds = 0.006;
-    return s;
-}
-
-DrumFixtureSettings percussion()
-{
-    auto s = kick();
-    s.numHits = 8;
-    s.hitSpacingSeconds = 0.3;
-    s.hitDecaySeconds = 0.1;
-    s.hitStartHz = 320.0;
-    s.hitEndHz = 260.0;
-    s.hitNoise = 0.2;
-    s.hitNoiseHighPassHz = 3000.0;
-    s.hitNoiseLowPassHz = 8000.0;
-    s.hitAttackSeconds = 0.002;
-    return s;
-}
+// The kinds of track the factory presets are made for, hits from a sharp hi-hat to a slowly
+// rising tom or room mic.
+//                                 hits spacing attack decay  start  end  drop   noise  from   to      bleed  cutoff tone
+const Material kick            {   6,   0.5,  0.004, 0.12,  150,   50, 0.03,  0.0,    0,     0,    0.02f, 6000, 220 };
+const Material snare           {   6,   0.5,  0.002, 0.08,  240,  180, 0.01,  0.6, 1000,  8000,    0.03f, 9000, 220 }; // hat bleed
+const Material tom             {   6,   0.8,  0.006, 0.3,   130,   95, 0.05,  0.1, 2000,  6000,    0.02f, 6000, 220 };
+const Material hiHat           {   8,   0.25, 0.001, 0.03,  150,   50, 0.03,  1.0, 6000, 16000,    0.03f,  300,  60 }; // kick and snare thump
+const Material overheads       {   6,   0.5,  0.002, 0.2,   240,  180, 0.01,  0.7, 2000, 12000,    0.04f, 9000, 220 }; // cymbal wash
+const Material room            {   6,   0.5,  0.006, 0.25,  240,  180, 0.01,  0.5,  500,  6000,    0.03f, 4000, 220 };
+const Material percussion      {   8,   0.3,  0.002, 0.1,   320,  260, 0.03,  0.2, 3000,  8000,    0.02f, 6000, 220 };
 
 /** The material each factory preset is made for; the side-chain preset keys from clicks at
     the hits on the side-chain input. */
-const std::map<juce::String, DrumFixtureSettings>& materials()
-{
-    static const std::map<juce::String, DrumFixtureSettings> table {
-        { "Debleed Heavy", snare() },
-        { "Hi-Hat Clean", hiHat() },
-        { "Kick Tight", kick() },
-        { "Overheads Duck Flip", overheads() },
-        { "Percussion Natural", percussion() },
-        { "Room Synced Eighth", room() },
-        { "Side-chain Keyed", kick() },
-        { "Snare Hat Bleed", snare() },
-        { "Toms Ring", tom() },
-    };
-    return table;
-}
+const std::map<juce::String, Material> materials {
+    { "Debleed Heavy", snare },
+    { "Hi-Hat Clean", hiHat },
+    { "Kick Tight", kick },
+    { "Overheads Duck Flip", overheads },
+    { "Percussion Natural", percussion },
+    { "Room Synced Eighth", room },
+    { "Side-chain Keyed", kick },
+    { "Snare Hat Bleed", snare },
+    { "Toms Ring", tom },
+};
 
-DrumFixture makeMaterial (DrumFixtureSettings settings)
+/** The material as a track peaking at inputPeakDb. */
+DrumFixture makeTrack (const Material& m)
 {
-    // Bleed for a whole spacing before the first hit too, so that every hit comes as in the
-    // middle of a take.
-    settings.firstHitSeconds = settings.hitSpacingSeconds;
-    auto fixture = test_support::makeDrumFixture (settings);
+    DrumFixtureSettings s;
+    s.sampleRate = sampleRate;
+    s.numHits = m.hits;
+    s.hitSpacingSeconds = m.spacing;
+    // Bleed for a whole spacing before the first hit too, as in the middle of a take.
+    s.firstHitSeconds = m.spacing;
+    s.hitAttackSeconds = m.attack;
+    s.hitDecaySeconds = m.decay;
+    s.hitStartHz = m.startHz;
+    s.hitEndHz = m.endHz;
+    s.pitchDropSeconds = m.pitchDrop;
+    s.hitNoise = m.noise;
+    s.hitNoiseHighPassHz = m.noiseLowHz;
+    s.hitNoiseLowPassHz = m.noiseHighHz;
+    s.bleedRms = m.bleedRms;
+    s.bleedCutoffHz = m.bleedCutoffHz;
+    s.bleedToneHz = m.bleedToneHz;
+
+    auto fixture = test_support::makeDrumFixture (s);
     const auto gain = juce::Decibels::decibelsToGain (inputPeakDb) / fixture.main.getMagnitude (0, fixture.getNumSamples());
     fixture.main.applyGain (gain);
     fixture.hitsOnly.applyGain (gain);
@@ -211,10 +143,10 @@ TEST_CASE ("Factory presets keep a normally recorded track below full scale and 
 
         DYNAMIC_SECTION (name)
         {
-            const auto material = materials().find (name);
+            const auto material = materials.find (name);
             INFO ("every factory preset needs material to be rendered over");
-            REQUIRE (material != materials().end());
-            const auto fixture = makeMaterial (material->second);
+            REQUIRE (material != materials.end());
+            const auto fixture = makeTrack (material->second);
 
             // As the preset is loaded, and with the clip stage off: the level must be right
             // before any limiting.
