@@ -194,6 +194,24 @@ juce::AudioBuffer<float> readThroughRenderer (const juce::File& file)
     return samples;
 }
 
+/** Renders with `bad` as the input, or as the side-chain of `good`: the render must fail with
+    an error that names `bad` and gives the reason, and write nothing. */
+void requireRefused (const juce::File& good, const juce::File& bad, bool asSidechain, const juce::String& reason)
+{
+    const auto folder = bad.getParentDirectory();
+    RenderJobSettings settings;
+    settings.input = asSidechain ? good : bad;
+    settings.sidechain = asSidechain ? bad : juce::File();
+    settings.output = folder.getChildFile ("out.wav");
+    const auto namesBefore = fileNamesIn (folder);
+
+    const auto result = runJob (settings);
+    CHECK (result.outcome == RenderJob::Outcome::failed);
+    CHECK (result.error.contains (bad.getFileName()));
+    CHECK (result.error.contains (reason));
+    CHECK (fileNamesIn (folder) == namesBefore);
+}
+
 juce::AudioBuffer<float> asStored (const juce::AudioBuffer<float>& buffer, const SampleLayout& layout)
 {
     juce::AudioBuffer<float> stored (buffer.getNumChannels(), buffer.getNumSamples());
@@ -326,6 +344,9 @@ TEST_CASE ("A file that ends before its header says is damaged: an error, and no
         return bytes;
     };
 
+    const auto good = folder.getChildFile ("good.wav");
+    writeBytes (good, wav (signal, layout));
+
     const auto stereo16 = wavFormatChunk (2, (int) rate, layout, false);
     const auto rf64 = [&] (std::uint64_t dataBytes)
     {
@@ -361,20 +382,7 @@ TEST_CASE ("A file that ends before its header says is damaged: an error, and no
         for (const auto asSidechain : { false, true })
         {
             INFO (c.name << (asSidechain ? " as side-chain" : " as input"));
-            const auto good = folder.getChildFile ("good.wav");
-            writeBytes (good, wav (signal, layout));
-
-            RenderJobSettings settings;
-            settings.input = asSidechain ? good : input;
-            settings.sidechain = asSidechain ? input : juce::File();
-            settings.output = folder.getChildFile ("out.wav");
-            const auto namesBefore = fileNamesIn (folder);
-
-            const auto result = runJob (settings);
-            CHECK (result.outcome == RenderJob::Outcome::failed);
-            CHECK (result.error.contains (c.fileName));
-            CHECK (result.error.contains ("damaged"));
-            CHECK (fileNamesIn (folder) == namesBefore);
+            requireRefused (good, input, asSidechain, "damaged");
         }
 
         input.deleteFile();
@@ -424,16 +432,5 @@ TEST_CASE ("Samples that are not numbers are refused, in the input or the side-c
     signal.setSample (1, (int) (0.25 * rate), value);
     writeAudio (bad, signal);
 
-    RenderJobSettings settings;
-    settings.input = asSidechain ? good : bad;
-    settings.sidechain = asSidechain ? bad : juce::File();
-    settings.output = folder.getChildFile ("out.wav");
-    const auto namesBefore = fileNamesIn (folder);
-
-    const auto result = runJob (settings);
-    CHECK (result.outcome == RenderJob::Outcome::failed);
-    CHECK (result.error.contains ("bad.wav"));
-    CHECK (result.error.contains ("not a number"));
-    CHECK (result.error.contains ("0.250 s"));
-    CHECK (fileNamesIn (folder) == namesBefore);
+    requireRefused (good, bad, asSidechain, "not a number (NaN or infinite) at 0.250 s");
 }

@@ -29,6 +29,43 @@ namespace
 
     bool sameId (const unsigned char* bytes, const char* id) { return std::memcmp (bytes, id, 4) == 0; }
 
+    enum class Walk
+    {
+        next,
+        stop
+    };
+
+    /** Walks the chunks after a container's 12-byte header: `visit` gets each chunk's ID, its size
+        (which it may change: RF64 keeps the real size of its data elsewhere) and where its body
+        starts, and may set `result` and stop the walk. The walk also ends at the end of the
+        file, at a chunk that would reach past it, or after too many chunks. */
+    template <typename Visit>
+    juce::Result walkChunks (juce::InputStream& stream, bool bigEndianSizes, Visit&& visit)
+    {
+        const auto fileSize = stream.getTotalLength();
+        juce::int64 position = 12;
+
+        for (int chunks = 0; chunks < maximumChunks && position + 8 <= fileSize; ++chunks)
+        {
+            unsigned char header[8];
+            if (! readAt (stream, position, header, 8))
+                break;
+
+            juce::uint64 size = unsignedValue (header + 4, 4, bigEndianSizes);
+            auto result = juce::Result::ok();
+            if (visit (header, size, position + 8, result) == Walk::stop)
+                return result;
+
+            // Chunks are padded to an even size.
+            const auto next = static_cast<juce::uint64> (position) + 8 + size + (size & 1);
+            if (next > static_cast<juce::uint64> (fileSize))
+                break;
+            position = static_cast<juce::int64> (next);
+        }
+
+        return juce::Result::ok();
+    }
+
     /** An 80-bit extended float, as AIFF stores its sample rate. */
     double extendedValue (const unsigned char* bytes)
     {
@@ -132,43 +169,34 @@ juce::Result readWavLayout (juce::InputStream& stream, PcmLayout& layout)
     bool haveFormat = false, haveData = false;
     juce::uint64 dataBytes = 0;
 
-    juce::int64 position = 12;
-    for (int chunks = 0; position + 8 <= fileSize && ! (haveFormat && haveData); ++chunks)
+    const auto walked = walkChunks (stream, false, [&] (const unsigned char* id, juce::uint64& size, juce::int64 body, juce::Result& result)
     {
-        unsigned char chunkHeader[8];
-        if (chunks == maximumChunks || ! readAt (stream, position, chunkHeader, 8))
-            break;
-
-        const auto size = static_cast<juce::uint32> (unsignedValue (chunkHeader + 4, 4, false));
-        const auto body = position + 8;
-        juce::uint64 bodyBytes = size;
-
-        if (sameId (chunkHeader, "ds64") && sizesIn64Bits)
+        if (sameId (id, "ds64") && sizesIn64Bits)
         {
             unsigned char sizes[16];
             if (size < 16 || ! readAt (stream, body, sizes, 16))
-                return juce::Result::fail ("damaged: its ds64 chunk is cut short");
+            {
+                result = juce::Result::fail ("damaged: its ds64 chunk is cut short");
+                return Walk::stop;
+            }
             dataSize64 = unsignedValue (sizes + 8, 8, false);
         }
-        else if (sameId (chunkHeader, "fmt "))
+        else if (sameId (id, "fmt "))
         {
-            if (const auto read = readWavFormat (stream, body, size, format); read.failed())
-                return read;
+            result = readWavFormat (stream, body, static_cast<juce::uint32> (size), format);
             haveFormat = true;
         }
-        else if (sameId (chunkHeader, "data"))
+        else if (sameId (id, "data"))
         {
             haveData = true;
             layout.dataStart = body;
-            dataBytes = bodyBytes = sizesIn64Bits && size == 0xffffffffu ? dataSize64 : size;
+            dataBytes = size = sizesIn64Bits && size == 0xffffffffu ? dataSize64 : size;
         }
 
-        // Chunks are padded to an even size; a size that wraps around ends the walk.
-        const auto next = static_cast<juce::uint64> (body) + bodyBytes + (bodyBytes & 1);
-        if (next > static_cast<juce::uint64> (fileSize))
-            break;
-        position = static_cast<juce::int64> (next);
-    }
+        return result.failed() || (haveFormat && haveData) ? Walk::stop : Walk::next;
+    });
+    if (walked.failed())
+        return walked;
 
     if (! haveFormat)
         return juce::Result::fail ("damaged: it has no format chunk");
@@ -198,38 +226,35 @@ juce::Result readAiffLayout (juce::InputStream& stream, PcmLayout& layout)
     bool haveCommon = false, haveSound = false;
     juce::uint64 soundBytes = 0;
 
-    juce::int64 position = 12;
-    for (int chunks = 0; position + 8 <= fileSize && ! (haveCommon && haveSound); ++chunks)
+    const auto walked = walkChunks (stream, true, [&] (const unsigned char* id, juce::uint64& size, juce::int64 body, juce::Result& result)
     {
-        unsigned char chunkHeader[8];
-        if (chunks == maximumChunks || ! readAt (stream, position, chunkHeader, 8))
-            break;
-
-        const auto size = unsignedValue (chunkHeader + 4, 4, true);
-        const auto body = position + 8;
-
-        if (sameId (chunkHeader, "COMM"))
+        if (sameId (id, "COMM"))
         {
             const auto needed = compressed ? 22 : 18;
             if (size < (juce::uint64) needed || ! readAt (stream, body, common, needed))
-                return juce::Result::fail ("damaged: its COMM chunk is cut short");
+            {
+                result = juce::Result::fail ("damaged: its COMM chunk is cut short");
+                return Walk::stop;
+            }
             haveCommon = true;
         }
-        else if (sameId (chunkHeader, "SSND"))
+        else if (sameId (id, "SSND"))
         {
             unsigned char offset[4];
             if (size < 8 || ! readAt (stream, body, offset, 4) || unsignedValue (offset, 4, true) > size - 8)
-                return juce::Result::fail ("damaged: its SSND chunk is cut short");
+            {
+                result = juce::Result::fail ("damaged: its SSND chunk is cut short");
+                return Walk::stop;
+            }
             layout.dataStart = body + 8 + static_cast<juce::int64> (unsignedValue (offset, 4, true));
             soundBytes = size - 8 - unsignedValue (offset, 4, true);
             haveSound = true;
         }
 
-        const auto next = static_cast<juce::uint64> (body) + size + (size & 1);
-        if (next > static_cast<juce::uint64> (fileSize))
-            break;
-        position = static_cast<juce::int64> (next);
-    }
+        return result.failed() || (haveCommon && haveSound) ? Walk::stop : Walk::next;
+    });
+    if (walked.failed())
+        return walked;
 
     if (! haveCommon)
         return juce::Result::fail ("damaged: it has no COMM chunk");
