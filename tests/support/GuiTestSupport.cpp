@@ -93,6 +93,8 @@ Pointer::~Pointer()
 {
     if (buttons.isAnyMouseButtonDown())
         release();
+
+    juce::ModifierKeys::currentModifiers = {};
 }
 
 juce::Point<float> Pointer::inWindow (const juce::Component& target, juce::Point<float> position) const
@@ -104,6 +106,9 @@ void Pointer::send (juce::Point<float> windowPosition, juce::ModifierKeys mods)
 {
     clock += stepMs;
     current = windowPosition;
+    // JUCE reads a mouse event's keyboard modifiers from the global state that the keyboard's
+    // events keep, not from the event: hold the keys there as a hand on the keyboard would.
+    juce::ModifierKeys::currentModifiers = mods;
     peerOf (window).handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, windowPosition, mods,
                                       juce::MouseInputSource::defaultPressure, 0.0f, clock);
 }
