@@ -199,7 +199,12 @@ void BrimvaleAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
     fillDetector (buffer, main, start, numSamples, numMainChannels);
 
     const auto listenParameterOn = mSidechainListen->getValue() != 0.0f;
-    mDataSource.feedInputMeter (listenParameterOn ? detector : main);
+    const auto displayShown = mDataSource.beginBlock();
+    const auto& inputMetered = listenParameterOn ? detector : main;
+    if (displayShown)
+        mDataSource.feedInputMeter (inputMetered);
+    else
+        mDataSource.trackMeter (DataSource::inputMeter, inputMetered);
 
     gate.updateLookahead();
     gate.equaliseDetector (detector);
@@ -222,8 +227,15 @@ void BrimvaleAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
     if (numMainChannels == 1 || buffer.getNumChannels() < 2)
         buffer.copyFrom (0, start, mMonoBuffer, 0, 0, numSamples);
 
-    mDataSource.feedSpectrum (detector);
-    mDataSource.feedOutputMeter (main);
+    if (displayShown)
+    {
+        mDataSource.feedSpectrum (detector);
+        mDataSource.feedOutputMeter (main);
+    }
+    else
+    {
+        mDataSource.trackMeter (DataSource::outputMeter, main);
+    }
     pushToVisualisation (main, numSamples, listenParameterOn);
 }
 

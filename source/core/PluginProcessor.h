@@ -56,6 +56,10 @@ public:
     /** Installs (or with nullptr removes) the live gate view the audio thread pushes into. */
     void setVisualisation (std::shared_ptr<Visualisation> visualisation);
 
+    /** The editor holds this while it shows meters or the spectrum; without one, the audio path
+        computes only what keeps the meters right for the moment one appears. */
+    DataSource::Handle acquireDisplayData() noexcept { return mDataSource.acquire(); }
+
     dsp::GateProcessor& getGateProcessor() noexcept { return *mGateProcessor; }
 
     DataSource mDataSource;

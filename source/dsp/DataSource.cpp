@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace ombrel
 {
@@ -37,6 +39,62 @@ void DataSource::feedMeter (int meterIndex, const juce::dsp::AudioBlock<const fl
         meter.process (amplitude);
     }
 
+    meter.publish();
+}
+
+bool DataSource::beginBlock() noexcept
+{
+    const auto shown = isShown();
+    if (shown && ! shownInLastBlock)
+        spectrum.restart();
+    shownInLastBlock = shown;
+    return shown;
+}
+
+namespace
+{
+    /** log2 of a positive finite float: its exponent plus a cubic on the mantissa, within 0.0014
+        (0.008 dB). The meter needs the mean level of a block, not a logarithm per sample. */
+    inline float approximateLog2 (float x) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        const auto exponent = (float) ((int) (bits >> 23) - 127);
+        bits = (bits & 0x007fffffu) | 0x3f800000u;
+        float mantissa;
+        std::memcpy (&mantissa, &bits, sizeof (mantissa));
+        return exponent + (-2.1338477f + (3.0107840f + (-1.0295219f + 0.15391848f * mantissa) * mantissa) * mantissa);
+    }
+} // namespace
+
+void DataSource::trackMeter (int meterIndex, const juce::dsp::AudioBlock<const float>& block) noexcept
+{
+    if (! juce::isPositiveAndBelow (meterIndex, numMeters) || block.getNumChannels() == 0 || block.getNumSamples() == 0)
+        return;
+
+    const auto* left = block.getChannelPointer (0);
+    const auto* right = block.getChannelPointer (block.getNumChannels() > 1 ? 1 : 0);
+    const auto numSamples = (int) block.getNumSamples();
+
+    constexpr auto floorAmplitude = (float) VavadUvi::Metering::LevelMeter::floorAmplitude;
+    constexpr auto largestAmplitude = 1.0e30f;
+
+    // The same signed maximum as feedMeter. NaN and infinity count as the floor, as there.
+    auto peak = 0.0f, log2Sum = 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto magnitude = std::abs (std::max (right[i], left[i]));
+        const auto valid = magnitude <= largestAmplitude;
+        peak = valid && magnitude > peak ? magnitude : peak;
+        log2Sum += approximateLog2 (valid && magnitude > floorAmplitude ? magnitude : floorAmplitude);
+    }
+
+    constexpr auto decibelsPerOctave = 6.020599913279624; // 20 log10 2
+    const auto meanDb = decibelsPerOctave * (double) log2Sum / numSamples;
+
+    clipDetectors[(size_t) meterIndex].processBlockPeak ((double) peak, numSamples);
+    auto& meter = levelMeters[(size_t) meterIndex];
+    meter.processBlockSummary ((double) peak, meanDb, numSamples);
     meter.publish();
 }
 

@@ -20,10 +20,11 @@ public:
     /** Restarts the current period from this sample on. */
     void restartPeriod() noexcept { counter = 0; }
 
-    /** Counts one sample; starts a new loop once the period has elapsed. */
-    void tick()
+    /** Counts samples; starts a new loop once the period has elapsed. */
+    void tick (int numSamples = 1)
     {
-        if (++counter >= PeriodSeconds * (int) sampleRate)
+        counter += numSamples;
+        if (counter >= PeriodSeconds * (int) sampleRate)
         {
             counter = 0;
             newLoopStarted();
@@ -54,6 +55,20 @@ public:
         }
 
         this->tick();
+    }
+
+    /** Audio thread: a whole block at once, from its largest absolute amplitude; the flag's
+        two seconds then count from the block's end instead of the clipping sample. */
+    void processBlockPeak (double peakAmplitude, int numSamples)
+    {
+        if (peakAmplitude > 1.0)
+        {
+            clipped.store (true, std::memory_order_relaxed);
+            this->restartPeriod();
+            return;
+        }
+
+        this->tick (numSamples);
     }
 
     bool isClipped() const noexcept { return clipped.load (std::memory_order_relaxed); }
@@ -124,6 +139,20 @@ public:
             state += (db - state) * attackCoefficient;
         else if (db < state)
             state += (db - state) * releaseCoefficient;
+    }
+
+    /** Audio thread: a whole block at once, from its largest absolute amplitude and the mean of
+        its per-sample levels in dB (floored like process). A block that peaks above the state
+        lifts it as its loudest sample would; otherwise every sample pulls the state down by the
+        same tiny coefficient, so the block's mean level gives what the samples give one by one. */
+    void processBlockSummary (double peakAmplitude, double meanDb, int numSamples) noexcept
+    {
+        const auto peakDb = peakAmplitude >= floorAmplitude && std::isfinite (peakAmplitude) ? 20.0 * std::log10 (peakAmplitude) : floorDb;
+
+        if (peakDb > state)
+            state += (peakDb - state) * attackCoefficient;
+        else if (meanDb < state)
+            state += (meanDb - state) * (1.0 - std::pow (1.0 - releaseCoefficient, (double) numSamples));
     }
 
     /** Audio thread: makes the current level visible to readers. */

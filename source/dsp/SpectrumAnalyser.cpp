@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ombrel::dsp
 {
@@ -65,6 +66,12 @@ void SpectrumAnalyser::pushSample (double sample) noexcept
     {
         ++fillIndex;
     }
+}
+
+void SpectrumAnalyser::restart() noexcept
+{
+    fillIndex = 0;
+    replaceNextFrame = true;
 }
 
 float SpectrumAnalyser::getMagnitude (int bin) const noexcept
@@ -173,7 +180,8 @@ void SpectrumAnalyser::analyseFrame() noexcept
 
     // Last radix-2 stage of the 1024-point transform, then scale, magnitude, smoothing and publication.
     constexpr double scale = 1.0 / halfSize;
-    const auto coefficient = smoothingCoefficient;
+    // The first frame after a restart replaces a picture that may be long out of date.
+    const auto coefficient = std::exchange (replaceNextFrame, false) ? 1.0 : smoothingCoefficient;
 
     for (int j = 0; j < halfSize; ++j)
     {

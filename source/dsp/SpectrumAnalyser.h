@@ -36,6 +36,9 @@ public:
     /** Audio thread: appends one sample, analysing the frame when it is full. */
     void pushSample (double sample) noexcept;
 
+    /** Audio thread: drops the partial frame; the next complete frame is published unsmoothed. */
+    void restart() noexcept;
+
     /** Any thread: the published smoothed magnitude of a bin; 0 outside 0..1023. */
     float getMagnitude (int bin) const noexcept;
 
@@ -54,6 +57,7 @@ private:
     std::array<double, fftSize> real {}, imaginary {}, smoothed {};
     std::array<std::atomic<float>, fftSize> published;
     int fillIndex = 0;
+    bool replaceNextFrame = false;
 
     std::array<double, halfSize / 2> halfCos {}, halfSin {};
     std::array<int, halfSize> bitReversed {};

@@ -1,6 +1,7 @@
 #include "gui/node_graph/EqualizerComponent.h"
 
 #include "core/Config.h"
+#include "gui/OmbrelGeneralLookAndFeel.h"
 #include "gui/Palette.h"
 #include "gui/node_graph/ParameterWrites.h"
 
@@ -10,8 +11,6 @@ namespace ombrel::node_graph::gui
 {
 namespace
 {
-    const juce::Identifier hoveredKey { "Hovered" };
-
     constexpr float lowestFrequency = 20.0f;
     constexpr float highestFrequency = 20000.0f;
     // log2 (20000 / 20): the axis spans this many octaves.
@@ -246,11 +245,11 @@ void EqualizerComponent::updateBandEdges()
 
 bool EqualizerComponent::isAnythingHovered() const
 {
-    if (static_cast<bool> (getProperties()[hoveredKey]))
+    if (static_cast<bool> (getProperties()[OmbrelGeneralLookAndFeel::sHoveredIdentifier]))
         return true;
 
     for (auto* handle : mHandles)
-        if (static_cast<bool> (handle->getProperties()[hoveredKey]))
+        if (static_cast<bool> (handle->getProperties()[OmbrelGeneralLookAndFeel::sHoveredIdentifier]))
             return true;
 
     return false;
@@ -310,10 +309,10 @@ int EqualizerComponent::getHandleIndex (const juce::MouseEvent& e) const
 
 void EqualizerComponent::setHovered (bool hovered)
 {
-    if (static_cast<bool> (getProperties()[hoveredKey]) == hovered)
+    if (static_cast<bool> (getProperties()[OmbrelGeneralLookAndFeel::sHoveredIdentifier]) == hovered)
         return;
 
-    getProperties().set (hoveredKey, hovered);
+    getProperties().set (OmbrelGeneralLookAndFeel::sHoveredIdentifier, hovered);
     repaint();
 }
 
@@ -336,7 +335,7 @@ void EqualizerComponent::mouseExit (const juce::MouseEvent& e)
 {
     if (getHandleIndex (e) < 0)
     {
-        getProperties().set (hoveredKey, false);
+        getProperties().set (OmbrelGeneralLookAndFeel::sHoveredIdentifier, false);
         repaint();
     }
 }

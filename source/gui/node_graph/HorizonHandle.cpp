@@ -1,13 +1,12 @@
 #include "gui/node_graph/HorizonHandle.h"
 
+#include "gui/OmbrelGeneralLookAndFeel.h"
 #include "gui/Palette.h"
 
 namespace ombrel::node_graph::gui
 {
 namespace
 {
-    const juce::Identifier hoveredKey { "Hovered" };
-
     // The ring left around the dot, as a share of the handle's size.
     constexpr double marginShare = 0.1623485714285714;
 } // namespace
@@ -64,7 +63,7 @@ void HorizonHandle::paint (juce::Graphics& g)
     g.setColour (border);
     g.drawEllipse (shape, 1.0f);
 
-    if (! mSelected && static_cast<bool> (getProperties()[hoveredKey]))
+    if (! mSelected && static_cast<bool> (getProperties()[OmbrelGeneralLookAndFeel::sHoveredIdentifier]))
     {
         g.setColour (colours::hover_fill.withAlpha (static_cast<juce::uint8> (0x80)));
         g.fillEllipse (small);
