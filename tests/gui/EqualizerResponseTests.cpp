@@ -179,7 +179,7 @@ TEST_CASE ("The drawn response is the response the side-chain equaliser applies"
                 applyNode (processor, node);
 
             // The display at the editor's size, told of the parameters as the editor is.
-            NodeGraph frame (processor, processor.mParameters);
+            NodeGraph frame (processor, processor.mParameters, processor.mDataSource);
             frame.setSize (366, 174);
             gui::dispatchPendingMessages();
 

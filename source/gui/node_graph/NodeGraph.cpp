@@ -1,16 +1,28 @@
 #include "gui/node_graph/NodeGraph.h"
 
+#include "gui/Palette.h"
+
 #include <cmath>
 
 namespace ombrel::node_graph::gui
 {
-NodeGraph::NodeGraph (juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& parameters)
+NodeGraph::NodeGraph (juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& parameters,
+                      OmbrelSpectrum::DataSource& spectrumData)
     : mNodeGraphParameters (parameters),
       mDisplay (processor, parameters, mNodeGraphParameters),
+      mTopBar (parameters, mDisplay, mNodeGraphParameters),
+      mSpectrum (spectrumData),
       mManager (parameters, mNodeGraphParameters, *this)
 {
     addAndMakeVisible (mDisplay);
+    addAndMakeVisible (mTopBar);
     mDisplay.setAlwaysOnTop (true);
+
+    mSpectrum.setFillColour (colours::GRAPG_FFT_FILL);
+    mSpectrum.setOutlineColour (colours::GRAPG_FFT_BORDER);
+    addAndMakeVisible (mSpectrum);
+    mSpectrum.setVisible (mNodeGraphParameters.getSelection().getNumSelected() > 0);
+
     setOpaque (false);
 }
 
@@ -18,8 +30,13 @@ NodeGraph::~NodeGraph() = default;
 
 void NodeGraph::resized()
 {
+    const auto width = getWidth();
     const auto top = juce::jmin (getHeight(), topBarHeight);
-    mDisplay.setBounds (0, top, getWidth(), getHeight() - top);
+    const auto leftMargin = juce::jmin (width, 3);
+
+    mTopBar.setBounds (leftMargin, 0, juce::jmax (0, width - leftMargin - 1), top);
+    mDisplay.setBounds (0, top, width, getHeight() - top);
+    mSpectrum.setBounds (mDisplay.getBounds());
 }
 
 void NodeGraph::selectedFiltersChanged (const juce::var& selection)
@@ -50,6 +67,7 @@ void NodeGraph::selectedFiltersChanged (const juce::var& selection)
     }
 
     mDisplay.repaint();
+    mSpectrum.setVisible (mNodeGraphParameters.getSelection().getNumSelected() > 0);
 }
 
 void NodeGraph::soloNodeChanged (bool)

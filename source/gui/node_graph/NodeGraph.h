@@ -3,6 +3,8 @@
 #include "gui/node_graph/EqualizerComponent.h"
 #include "gui/node_graph/NodeGraphParameterManager.h"
 #include "gui/node_graph/NodeGraphParameters.h"
+#include "gui/node_graph/TopBar.h"
+#include "gui/visualisation/OmbrelSpectrum.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -18,7 +20,8 @@ namespace ombrel::node_graph::gui
 class NodeGraph : public juce::Component
 {
 public:
-    NodeGraph (juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& parameters);
+    NodeGraph (juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& parameters,
+               OmbrelSpectrum::DataSource& spectrumData);
     ~NodeGraph() override;
 
     /** The six-boolean selection array. */
@@ -33,12 +36,16 @@ public:
 
     NodeGraphParameters& getNodeGraphParameters() noexcept { return mNodeGraphParameters; }
     EqualizerComponent& getDisplay() noexcept { return mDisplay; }
+    TopBar& getTopBar() noexcept { return mTopBar; }
+    OmbrelSpectrum& getSpectrum() noexcept { return mSpectrum; }
 
     static constexpr int topBarHeight = 17;
 
 protected:
     NodeGraphParameters mNodeGraphParameters;
     EqualizerComponent mDisplay;
+    TopBar mTopBar;
+    OmbrelSpectrum mSpectrum;
     NodeGraphParameterManager mManager;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NodeGraph)
