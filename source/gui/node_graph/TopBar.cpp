@@ -13,8 +13,10 @@ namespace
     constexpr int numNodes = 6;
     constexpr int refreshPeriodMs = 100;
 
-    // Widths of the row's pieces after the solo button, left to right.
-    constexpr int captionWidth = 26, frequencySlotWidth = 34, gainSlotWidth = 34, qualitySlotWidth = 20, typeSlotWidth = 53;
+    // Widths of the row's pieces after the solo button, left to right. The value slots hold the
+    // widest values of the value font ("13.0 khz", "-12.5 db", "0.71") with a gap before the next
+    // caption; the row still ends left of the flip and listen buttons that lie over its right end.
+    constexpr int captionWidth = 26, frequencySlotWidth = 46, gainSlotWidth = 42, qualitySlotWidth = 26, typeSlotWidth = 53;
 
     juce::Font valueFont()
     {
