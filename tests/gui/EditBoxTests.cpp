@@ -73,10 +73,14 @@ TEST_CASE ("The edit box draws its value text left-aligned with the suffix, and 
     fixture.pointer.doubleClick (fixture.box, fixture.middle());
     REQUIRE (fixture.box.isEntering());
 
-    // Only the editor's own text remains: the drawn value is gone.
-    fixture.box.editor.setVisible (false);
-    CHECK (gui::inkBounds (gui::snapshotOf (fixture.box)).isEmpty());
-    fixture.box.editor.setVisible (true);
+    // Only the editor's own text shows (in its own colour): the drawn value is gone.
+    const auto entering = gui::snapshotOf (fixture.box);
+    int inValueColour = 0;
+    for (int y = 0; y < entering.getHeight(); ++y)
+        for (int x = 0; x < entering.getWidth(); ++x)
+            inValueColour += gui::coloursMatch (entering.getPixelAt (x, y).withAlpha ((juce::uint8) 255), valueColour, 40) ? 1 : 0;
+    CHECK (inValueColour == 0);
+    CHECK_FALSE (gui::inkBounds (entering).isEmpty());
 }
 
 TEST_CASE ("Typed entries set the parameter in its own unit, limited to its range", "[gui][controls]")

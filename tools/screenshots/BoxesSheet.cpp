@@ -3,11 +3,10 @@
 #include "ContactSheet.h"
 
 #include "core/Config.h"
-#include "core/PluginProcessor.h"
 #include "gui/Palette.h"
 #include "gui/controls/OmbrelComboBoxControl2.h"
 #include "gui/controls/OmbrelEditBoxControl.h"
-#include "support/GuiTestSupport.h"
+#include "support/ControlFixture.h"
 
 namespace
 {
@@ -27,12 +26,6 @@ void setUpAsTopBar (OmbrelEditBoxControl& box, const juce::String& suffix)
     box.setSize (60, 20);
 }
 
-void setValue (juce::AudioProcessorValueTreeState& parameters, const juce::String& id, float value)
-{
-    auto* parameter = parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 /** Holds the controls in a real, focused window, so entries show their selection and caret. */
 struct Stage : juce::Component
 {
@@ -41,8 +34,8 @@ struct Stage : juce::Component
 
 const screenshots::SheetRegistration boxes { "boxes", [] (screenshots::ContactSheet& sheet)
 {
-    ombrel::BrimvaleAudioProcessor processor;
-    auto& parameters = processor.mParameters;
+    gui::ProcessorFixture fixture;
+    auto& parameters = fixture.parameters;
 
     Stage stage;
     stage.setSize (400, 300);
@@ -60,13 +53,13 @@ const screenshots::SheetRegistration boxes { "boxes", [] (screenshots::ContactSh
     gui::Pointer pointer (stage);
 
     sheet.beginRow ("edit boxes (frequency, gain with \" db\", quality), as the equaliser's top bar sets them up");
-    setValue (parameters, "filterGain0", 3.0f);
+    fixture.set ("filterGain0", 3.0f);
     sheet.add ("gain 3.0 db", gain, topBarBackground);
-    setValue (parameters, "filterGain0", -24.0f);
+    fixture.set ("filterGain0", -24.0f);
     sheet.add ("gain at its low end", gain, topBarBackground);
-    setValue (parameters, "filterFreq0", 1200.0f);
+    fixture.set ("filterFreq0", 1200.0f);
     sheet.add ("frequency 1200 Hz", frequency, topBarBackground);
-    setValue (parameters, "filterFreq0", 20000.0f);
+    fixture.set ("filterFreq0", 20000.0f);
     sheet.add ("frequency at its top", frequency, topBarBackground);
     sheet.add ("quality 0.7", quality, topBarBackground);
     gain.setEnabled (false);
@@ -74,7 +67,7 @@ const screenshots::SheetRegistration boxes { "boxes", [] (screenshots::ContactSh
     gain.setEnabled (true);
 
     sheet.beginRow ("entering a number: double-click, then typing");
-    setValue (parameters, "filterGain0", 3.0f);
+    fixture.set ("filterGain0", 3.0f);
     pointer.doubleClick (gain, { 30.0f, 10.0f });
     gui::dispatchPendingMessages();
     sheet.add ("opened: 3.0 selected", gain, topBarBackground);

@@ -9,12 +9,12 @@ juce::TextEditor::InputFilter* createInputFilter()
     return new juce::TextEditor::LengthAndCharacterRestriction (6, "-.0987654321");
 }
 
-void setTransparentFrame (juce::TextEditor& editor)
+void setTransparentFrame (juce::TextEditor& editor, juce::Colour transparent)
 {
     editor.setColour (juce::TextEditor::highlightColourId, juce::Colours::white.withAlpha ((juce::uint8) 0x73));
-    editor.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentWhite);
-    editor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentWhite);
-    editor.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentWhite);
+    editor.setColour (juce::TextEditor::outlineColourId, transparent);
+    editor.setColour (juce::TextEditor::focusedOutlineColourId, transparent);
+    editor.setColour (juce::TextEditor::backgroundColourId, transparent);
 }
 
 juce::String formatNumber (double value, int decimals)

@@ -8,8 +8,9 @@ namespace ombrel::gui::number_entry
 /** What an entry accepts: at most 6 characters, digits, point and minus. */
 juce::TextEditor::InputFilter* createInputFilter();
 
-/** The entries' common colours: transparent frame and background, white highlight at alpha 73 (hex). */
-void setTransparentFrame (juce::TextEditor& editor);
+/** The entries' common colours: frame and background in a fully transparent colour, white
+    highlight at alpha 73 (hex). */
+void setTransparentFrame (juce::TextEditor& editor, juce::Colour transparent = juce::Colours::transparentWhite);
 
 /** The value with exactly `decimals` digits after the point, halves rounded away from zero
     (350.25 gives 350.3); with `decimals` below 1 the nearest integer. */
