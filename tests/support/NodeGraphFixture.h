@@ -38,6 +38,7 @@ struct NodeGraphInWindow : ProcessorFixture
             prepare (48000.0);
 
         frame = std::make_unique<Frame> (processor, parameters, processor.mDataSource);
+        holder.setName ("sorvanta equaliser");
         holder.setLookAndFeel (&lookAndFeel);
         holder.addAndMakeVisible (*frame);
         frame->setBounds (0, 0, width, height);
