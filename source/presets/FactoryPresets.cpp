@@ -2,6 +2,11 @@
 
 #include "core/PluginProcessor.h"
 #include "presets/PresetManager.h"
+#include "presets/PresetOrder.h"
+#include "presets/PresetText.h"
+
+#include <algorithm>
+#include <optional>
 
 namespace ombrel::presets
 {
@@ -102,7 +107,14 @@ namespace
 
 const std::vector<FactoryPreset>& factoryPresets()
 {
-    static const auto presets = buildFactoryPresets();
+    static const auto presets = []
+    {
+        auto all = buildFactoryPresets();
+        std::sort (all.begin(), all.end(), [] (const FactoryPreset& a, const FactoryPreset& b)
+                   { return comesBefore (a.name.toStdString(), b.name.toStdString()); });
+        return all;
+    }();
+
     return presets;
 }
 
@@ -112,13 +124,20 @@ juce::Result applyFactorySettings (const FactoryPreset& preset, juce::AudioProce
         if (parameters.getParameter (setting.id) == nullptr)
             return juce::Result::fail (preset.name + ": no parameter \"" + setting.id + "\"");
 
-    for (auto* parameter : parameters.processor.getParameters())
-        parameter->setValueNotifyingHost (parameter->getDefaultValue());
-
-    for (const auto& setting : preset.settings)
+    const auto settingFor = [&] (const juce::String& id)
     {
-        auto* parameter = parameters.getParameter (setting.id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (setting.value));
+        const auto found = std::find_if (preset.settings.begin(), preset.settings.end(), [&] (const auto& s) { return s.id == id; });
+        return found != preset.settings.end() ? std::optional<float> (found->value) : std::nullopt;
+    };
+
+    for (auto* parameter : parameters.processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        const auto setting = ranged != nullptr ? settingFor (ranged->getParameterID()) : std::nullopt;
+        const auto value = setting ? ranged->convertTo0to1 (*setting) : parameter->getDefaultValue();
+
+        // Through the text of a preset file, so that a program and its file give the same values.
+        parameter->setValueNotifyingHost (parseNormalisedValue (formatNormalisedValue (value)).value_or (value));
     }
 
     return juce::Result::ok();
