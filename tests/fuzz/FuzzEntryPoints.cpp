@@ -202,7 +202,7 @@ int readPreset (const std::uint8_t* data, std::size_t size)
     // What was loaded writes as a preset that loads back to the same values.
     require (presets.writePreset (copyPath), "cannot write the preset");
     const auto reread = presets.loadPresetInternal (copyPath);
-    require (reread.status == ombrel::PresetManager::LoadStatus::loaded && reread.skipped == 0 && reread.defaulted == 0,
+    require (reread.status == ombrel::PresetManager::LoadStatus::loaded && reread.defaulted == 0,
              "a written preset does not read back whole");
     require (sameValues (shared.parameterValues(), after), "a written preset reads back different values");
     return 0;

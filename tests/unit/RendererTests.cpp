@@ -429,6 +429,14 @@ TEST_CASE ("Bad input gets one line naming the file and the reason, and no outpu
                    s.preset.replaceWithText ("sorvanta \n54\n");
                }, "kick.ovb", "This is not a sorvanta preset!" },
         Case { "missing preset", [] (RenderJobSettings& s, const Place& p) { s.preset = p.folder.getChildFile ("gone.ovb"); }, "gone.ovb", "no such file" },
+        Case { "preset that cannot be read whole", [] (RenderJobSettings& s, const Place& p) {
+                   s.preset = p.folder.getChildFile ("half.ovb");
+                   s.preset.replaceWithText ("sorvanta\n2\nthreshold\n0.5abc\nflip\n1\n");
+               }, "half.ovb", "line 4: \"0.5abc\" is not a number" },
+        Case { "preset whose count is no count", [] (RenderJobSettings& s, const Place& p) {
+                   s.preset = p.folder.getChildFile ("zero.ovb");
+                   s.preset.replaceWithText ("sorvanta\n0\nthreshold\n0.5\n");
+               }, "zero.ovb", "line 2: " },
         Case { "missing side-chain", [] (RenderJobSettings& s, const Place& p) { s.sidechain = p.folder.getChildFile ("key.wav"); }, "key.wav", "no such file" },
         Case { "depth the format lacks", [] (RenderJobSettings& s, const Place& p) { s.output = p.folder.getChildFile ("out.flac"); s.bitDepth = 32; }, "out.flac", "FLAC cannot write 32-bit" },
         Case { "extension that names no format", [] (RenderJobSettings& s, const Place& p) { s.output = p.folder.getChildFile ("x.mp3"); }, "x.mp3", ".mp3 names no format" },

@@ -35,7 +35,8 @@ Output
       --plot FILE.png    draw input, output and the gate's gain over time (one input only)
 
 Settings (applied in this order: preset, side-chain switch, --set)
-  -p, --preset FILE.ovb  load a sorvanta preset
+  -p, --preset FILE.ovb  load a sorvanta preset; one that cannot be read whole and exactly is
+                         an error naming its line
   -s, --sidechain FILE   key the gate from this file (same sample rate as the input, mono or
                          stereo; silence after its end, extra length ignored); switches
                          sidechainToggle On unless --set says otherwise

@@ -104,11 +104,11 @@ namespace
             return failure (file, "cannot be opened");
         if (report.status == PresetManager::LoadStatus::notAPreset)
             return failure (file, PresetManager::getWrongFileMessage());
-        if (report.skipped > 0)
-            warnings.add ("preset " + displayPath (file) + ": " + juce::String (report.skipped)
-                          + " entries skipped (unknown IDs or values that are no numbers)");
-        if (report.endedEarly)
-            warnings.add ("preset " + displayPath (file) + " ends early; the missing parameters keep their defaults");
+        if (report.status == PresetManager::LoadStatus::damaged)
+            return failure (file, "line " + juce::String (report.line) + ": " + juce::String (report.problem) + "; not a preset that can be read whole");
+        if (report.defaulted > 0)
+            warnings.add ("preset " + displayPath (file) + " stores " + juce::String (report.applied) + " of "
+                          + juce::String (report.applied + report.defaulted) + " parameters; the others take their defaults");
 
         label = juce::String (PresetManager::getLabelText (file.getFullPathName().toStdString()));
         return juce::Result::ok();
