@@ -118,5 +118,5 @@ TEST_CASE ("End to end: real drags, typing and clicks on a dial and the preset b
     input.click (stage.presetButtons[OmbrelPresetButton::next], { 7, 7 });
     REQUIRE (gui::waitUntil ([&] { return stage.presetLabel.text == first; }));
     CHECK (threshold() == Approx (expected));
-    CHECK (host.processor.mPresetName == first);
+    CHECK (host.processor.mPresetName.get() == first);
 }
