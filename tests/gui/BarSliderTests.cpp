@@ -86,7 +86,7 @@ TEST_CASE ("A bar slider fills its value's share and writes its caption, or its 
     CHECK (shareOfTextShown (gui::snapshotOf (fixture.slider), caption) == 1.0f);
 }
 
-TEST_CASE ("A selected bar slider fills in the selected colour over the opaque panel colour; a disabled one darkens the rest", "[gui][barslider]")
+TEST_CASE ("A selected bar slider fills in the selected colour over the opaque panel colour, a disabled one darkens the rest", "[gui][barslider]")
 {
     BarSliderUnderTest fixture;
     fixture.set ("curve", 25.0f);
@@ -124,7 +124,7 @@ TEST_CASE ("Dragging a bar slider right or up raises it, 74 pixels for the whole
     CHECK (fixture.valueOf ("curve") == Approx (70.0f).margin (0.02));
 }
 
-TEST_CASE ("Double-clicking a bar slider opens a number entry in its middle; closing it applies the number", "[gui][barslider]")
+TEST_CASE ("Double-clicking a bar slider opens a number entry in its middle, closing it applies the number", "[gui][barslider]")
 {
     struct Case
     {

@@ -138,7 +138,7 @@ TEST_CASE ("The combo box's pop-up list is light, with black centred entries, an
     CHECK (fixture.valueOf ("filterType0") == Approx (3.0f));
 }
 
-TEST_CASE ("A disabled combo box opens no list; one without a parameter is a plain list", "[gui][controls]")
+TEST_CASE ("A disabled combo box opens no list, one without a parameter is a plain list", "[gui][controls]")
 {
     SECTION ("disabled")
     {

@@ -223,7 +223,7 @@ TEST_CASE ("Dragging a dial: 89 pixels for the range, Shift for 897, changing Sh
     pointer.release();
 }
 
-TEST_CASE ("Double-clicking a dial's value text opens its entry; elsewhere it resets to the default", "[gui][dials]")
+TEST_CASE ("Double-clicking a dial's value text opens its entry, elsewhere it resets to the default", "[gui][dials]")
 {
     struct Case
     {

@@ -133,7 +133,7 @@ TEST_CASE ("Typed entries set the parameter in its own unit, limited to its rang
     }
 }
 
-TEST_CASE ("The entry opens with the value at one decimal and a white caret; Escape keeps it open; focus loss applies it", "[gui][controls]")
+TEST_CASE ("The entry opens with the value at one decimal and a white caret, Escape keeps it open, focus loss applies it", "[gui][controls]")
 {
     EditBoxUnderTest fixture ("filterGain0", " db");
     fixture.set ("filterGain0", 3.0f);

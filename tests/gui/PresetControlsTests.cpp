@@ -149,7 +149,7 @@ TEST_CASE ("Hovering a preset button changes the icon's colour, not its size or 
     }
 }
 
-TEST_CASE ("A preset button acts on the press; type 4 draws nothing but acts; without an action a press does nothing", "[gui][presets]")
+TEST_CASE ("A preset button acts on the press, type 4 draws nothing but acts, without an action a press does nothing", "[gui][presets]")
 {
     int presses = 0;
 
@@ -310,7 +310,7 @@ TEST_CASE ("The preset bar shows the library's message for a file that is not a 
     }
 }
 
-TEST_CASE ("The load and save buttons open their choosers in the preset folder; a cancelled chooser changes nothing", "[gui][presets]")
+TEST_CASE ("The load and save buttons open their choosers in the preset folder, a cancelled chooser changes nothing", "[gui][presets]")
 {
     const auto folder = folderWithPresets ("preset-bar-choosers", { { "Alpha", -30.0f } });
     PresetBarUnderTest bar (folder);

@@ -9,7 +9,15 @@ namespace test_support::gui
 namespace
 {
     constexpr int commandTimeoutMs = 20000;
+    // Another test driving the pointer on the same display (ctest -j) finishes within this.
+    constexpr int pointerLockTimeoutMs = 5 * 60 * 1000;
     const char* const xdotool = "/usr/bin/xdotool";
+
+    juce::String pointerLockName()
+    {
+        auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", ":0");
+        return "sorvanta-real-input-" + juce::File::createLegalFileName (display.replaceCharacter (':', '_'));
+    }
 } // namespace
 
 bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
@@ -25,6 +33,54 @@ bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
+//==============================================================================
+/** What the window has handled of the pointer so far, from the events JUCE delivers to it and
+    its children: proof that an X event reached this window and not one above it. */
+struct RealInput::Watcher : juce::MouseListener
+{
+    explicit Watcher (juce::Component& w) : window (w) { window.addMouseListener (this, true); }
+    ~Watcher() override { window.removeMouseListener (this); }
+
+    void mouseEnter (const juce::MouseEvent& e) override { note (e); }
+    void mouseExit (const juce::MouseEvent& e) override { note (e); }
+    void mouseMove (const juce::MouseEvent& e) override { note (e); }
+    void mouseDrag (const juce::MouseEvent& e) override { note (e); }
+
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        note (e);
+        ++downs;
+        clicksAtLastDown = e.getNumberOfClicks();
+    }
+
+    void mouseUp (const juce::MouseEvent& e) override
+    {
+        note (e);
+        ++ups;
+    }
+
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails&) override
+    {
+        note (e);
+        ++wheels;
+    }
+
+    bool isAt (juce::Point<int> position) const { return seen && last == position; }
+
+    juce::Component& window;
+    bool seen = false;
+    juce::Point<int> last;
+    int downs = 0, ups = 0, wheels = 0, clicksAtLastDown = 0;
+
+private:
+    void note (const juce::MouseEvent& e)
+    {
+        seen = true;
+        last = e.getEventRelativeTo (&window).getPosition();
+    }
+};
+
+//==============================================================================
 bool RealInput::isAvailable()
 {
     return juce::File (xdotool).existsAsFile();
@@ -42,36 +98,76 @@ RealInput::RealInput (juce::Component& topLevel)
 
     windowId = juce::String ((juce::uint64) (juce::pointer_sized_uint) peer->getNativeHandle());
 
-    // Mapped and viewable for the X server, not only for JUCE.
-    if (! waitUntil ([this] { return window.isShowing(); }))
+    // There is one pointer per X server: two tests moving it at once would steal each other's clicks.
+    pointerLock = std::make_unique<juce::InterProcessLock> (pointerLockName());
+    if (! pointerLock->enter (pointerLockTimeoutMs))
+        throw std::runtime_error ("another test kept driving the pointer on this display");
+
+    watcher = std::make_unique<Watcher> (window);
+
+    // Mapped and viewable for the X server, not only for JUCE, and above every other window.
+    if (! waitUntil ([this] { return window.isShowing(); }, commandTimeoutMs))
         throw std::runtime_error ("the window never showed");
-    run ({ "search", "--sync", "--onlyvisible", "--name", "^" + window.getName() + "$" });
+    run ({ "windowmap", "--sync", windowId, "windowraise", windowId });
+    ensureKeyboardFocus();
 }
 
 RealInput::~RealInput()
 {
     // Park the pointer off every window, so no later test starts with it hovering.
-    try { run ({ "mousemove", "639", "479" }); } catch (...) {}
+    const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
+    try { run ({ "mousemove", juce::String (screen.getRight() - 1), juce::String (screen.getBottom() - 1) }); }
+    catch (...) {}
 }
 
-juce::StringArray RealInput::moveArguments (const juce::Component& target, juce::Point<int> position) const
+//==============================================================================
+juce::Point<int> RealInput::inWindow (const juce::Component& target, juce::Point<int> position) const
 {
-    const auto inWindow = window.getLocalPoint (&target, position);
+    return window.getLocalPoint (&target, position);
+}
+
+juce::StringArray RealInput::moveArguments (juce::Point<int> windowPosition) const
+{
     // No --sync: it waits for a move, and a move to where the pointer already is never comes.
-    // XTest events reach the server in order anyway.
-    return { "mousemove", "--window", windowId, juce::String (inWindow.x), juce::String (inWindow.y) };
+    // The callers wait for the window to see the pointer instead.
+    return { "mousemove", "--window", windowId, juce::String (windowPosition.x), juce::String (windowPosition.y) };
+}
+
+void RealInput::arriveAt (juce::Point<int> position)
+{
+    juce::StringArray arguments { "windowraise", windowId };
+
+    if (! watcher->isAt (position))
+    {
+        // Through a neighbouring pixel: the last move then always ends at the spot, even when
+        // the pointer was there already without the window knowing.
+        arguments.addArray (moveArguments (position + juce::Point<int> (1, 0)));
+        arguments.addArray (moveArguments (position));
+    }
+
+    run (arguments);
+    expect ([this, position] { return watcher->isAt (position); },
+            "the window never saw the pointer arrive at " + position.toString() + ": is another window above it?");
 }
 
 void RealInput::moveTo (const juce::Component& target, juce::Point<int> position)
 {
-    run (moveArguments (target, position));
+    arriveAt (inWindow (target, position));
 }
 
 void RealInput::click (const juce::Component& target, juce::Point<int> position, int count)
 {
-    auto arguments = moveArguments (target, position);
-    arguments.addArray ({ "click", "--repeat", juce::String (count), "--delay", "60", "1" });
-    run (arguments);
+    const auto at = inWindow (target, position);
+    arriveAt (at);
+
+    const auto expectedUps = watcher->ups + count;
+    run ({ "click", "--repeat", juce::String (count), "--delay", "60", "1" });
+    expect ([this, expectedUps] { return watcher->ups >= expectedUps; },
+            "the window did not handle " + juce::String (count) + " click(s) at " + at.toString());
+
+    // A machine too slow to send the second press within the double-click time sends two clicks.
+    if (count > 1 && watcher->clicksAtLastDown < count)
+        throw std::runtime_error ("the clicks at " + at.toString().toStdString() + " did not pair into a multiple click");
 }
 
 void RealInput::wheel (const juce::Component& target, juce::Point<int> position, int notches)
@@ -79,9 +175,12 @@ void RealInput::wheel (const juce::Component& target, juce::Point<int> position,
     if (notches == 0)
         return;
 
-    auto arguments = moveArguments (target, position);
-    arguments.addArray ({ "click", "--repeat", juce::String (std::abs (notches)), "--delay", "60", notches > 0 ? "4" : "5" });
-    run (arguments);
+    arriveAt (inWindow (target, position));
+
+    const auto expectedWheels = watcher->wheels + std::abs (notches);
+    run ({ "click", "--repeat", juce::String (std::abs (notches)), "--delay", "60", notches > 0 ? "4" : "5" });
+    expect ([this, expectedWheels] { return watcher->wheels >= expectedWheels; },
+            "the window did not handle " + juce::String (std::abs (notches)) + " wheel notch(es)");
 }
 
 juce::StringArray RealInput::stepArguments (const juce::Component& target, juce::Point<int> from, juce::Point<int> to, int steps) const
@@ -90,7 +189,7 @@ juce::StringArray RealInput::stepArguments (const juce::Component& target, juce:
 
     for (int i = 1; i <= steps; ++i)
     {
-        arguments.addArray (moveArguments (target, from + (to - from) * i / steps));
+        arguments.addArray (moveArguments (inWindow (target, from + (to - from) * i / steps)));
         arguments.addArray ({ "sleep", "0.02" });
     }
 
@@ -99,32 +198,86 @@ juce::StringArray RealInput::stepArguments (const juce::Component& target, juce:
 
 void RealInput::drag (const juce::Component& target, juce::Point<int> from, juce::Point<int> to, int steps)
 {
-    auto arguments = moveArguments (target, from);
-    arguments.addArray ({ "mousedown", "1" });
+    arriveAt (inWindow (target, from));
+
+    const auto expectedUps = watcher->ups + 1;
+    const auto end = inWindow (target, to);
+    juce::StringArray arguments { "mousedown", "1" };
     arguments.addArray (stepArguments (target, from, to, steps));
     arguments.addArray ({ "mouseup", "1" });
     run (arguments);
+    expect ([this, expectedUps, end] { return watcher->ups >= expectedUps && watcher->isAt (end); },
+            "the window did not handle the drag to " + end.toString());
 }
 
 void RealInput::press (const juce::Component& target, juce::Point<int> position)
 {
-    auto arguments = moveArguments (target, position);
-    arguments.addArray ({ "mousedown", "1" });
-    run (arguments);
+    arriveAt (inWindow (target, position));
+
+    const auto expectedDowns = watcher->downs + 1;
+    run ({ "mousedown", "1" });
+    expect ([this, expectedDowns] { return watcher->downs >= expectedDowns; }, "the window did not handle the press");
 }
 
 void RealInput::moveInSteps (const juce::Component& target, juce::Point<int> from, juce::Point<int> to, int steps)
 {
+    const auto end = inWindow (target, to);
     run (stepArguments (target, from, to, steps));
+    expect ([this, end] { return watcher->isAt (end); }, "the window never saw the pointer arrive at " + end.toString());
 }
 
-void RealInput::release() { run ({ "mouseup", "1" }); }
+void RealInput::release()
+{
+    const auto expectedUps = watcher->ups + 1;
+    run ({ "mouseup", "1" });
+    expect ([this, expectedUps] { return watcher->ups >= expectedUps; }, "the window did not handle the release");
+}
 
-void RealInput::keyDown (const juce::String& name) { run ({ "keydown", name }); }
-void RealInput::keyUp (const juce::String& name) { run ({ "keyup", name }); }
-void RealInput::key (const juce::String& name) { run ({ "key", name }); }
-// "--" ends the options: the text may start with a minus sign.
-void RealInput::typeText (const juce::String& text) { run ({ "type", "--delay", "30", "--", text }); }
+//==============================================================================
+void RealInput::ensureKeyboardFocus()
+{
+    auto* peer = window.getPeer();
+    if (peer == nullptr)
+        throw std::runtime_error ("the window has gone");
+
+    // Keys go to the window with the X focus; without a window manager nothing gives it back once lost.
+    if (! peer->isFocused())
+        run ({ "windowfocus", "--sync", windowId });
+
+    expect ([peer] { return peer->isFocused(); }, "the window never got the keyboard focus");
+}
+
+void RealInput::keyDown (const juce::String& name)
+{
+    ensureKeyboardFocus();
+    run ({ "keydown", name });
+}
+
+void RealInput::keyUp (const juce::String& name)
+{
+    ensureKeyboardFocus();
+    run ({ "keyup", name });
+}
+
+void RealInput::key (const juce::String& name)
+{
+    ensureKeyboardFocus();
+    run ({ "key", name });
+}
+
+void RealInput::typeText (const juce::String& text)
+{
+    ensureKeyboardFocus();
+    // "--" ends the options: the text may start with a minus sign.
+    run ({ "type", "--delay", "30", "--", text });
+}
+
+//==============================================================================
+void RealInput::expect (const std::function<bool()>& condition, const juce::String& what)
+{
+    if (! waitUntil (condition, commandTimeoutMs))
+        throw std::runtime_error (what.toStdString());
+}
 
 void RealInput::run (const juce::StringArray& arguments)
 {

@@ -364,7 +364,7 @@ TEST_CASE ("Debleeder follows the gate: rate-limited release down, back open wit
     }
 }
 
-TEST_CASE ("Debleeder macro off ramps out and stops; on again starts the sweeps from silence", "[debleeder][macro]")
+TEST_CASE ("Debleeder macro off ramps out and stops, on again starts the sweeps from silence", "[debleeder][macro]")
 {
     Rig rig;
     rig.apply ({ 50, 2, 1, 50, 2, 1 });

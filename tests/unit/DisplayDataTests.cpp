@@ -106,7 +106,7 @@ TEST_CASE ("A display handle keeps the display data on while it or its moved-to 
     CHECK_FALSE (source.isShown());
 }
 
-TEST_CASE ("Without a handle the spectrum is left alone; with one it is right after one frame", "[display][spectrum]")
+TEST_CASE ("Without a handle the spectrum is left alone, with one it is right after one frame", "[display][spectrum]")
 {
     Instance instance;
     const auto tone = generate (0.5, [] (double t) { return sine3k (t, 0.5f); });

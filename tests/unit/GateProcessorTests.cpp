@@ -927,7 +927,7 @@ TEST_CASE ("A gate connected to the tree holds every parameter's value at once",
     }
 }
 
-TEST_CASE ("Parameter IDs compare ignoring case; non-finite values are ignored", "[gate][parameters]")
+TEST_CASE ("Parameter IDs compare ignoring case, non-finite values are ignored", "[gate][parameters]")
 {
     GateFixture fixture;
     fixture.gate.parameterChanged ("THRESHOLD", -40.0f);

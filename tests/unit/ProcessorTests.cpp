@@ -35,7 +35,7 @@ TEST_CASE ("Three buses: stereo input, stereo output, optional stereo side-chain
     }
 }
 
-TEST_CASE ("Main layouts mono or stereo with input equal to output; any side-chain", "[processor]")
+TEST_CASE ("Main layouts mono or stereo with input equal to output, any side-chain", "[processor]")
 {
     BrimvaleAudioProcessor processor;
     using Set = juce::AudioChannelSet;

@@ -298,7 +298,7 @@ TEST_CASE ("A plot that cannot be written leaves no audio output either", "[rend
     CHECK (snapshot (folder) == before);
 }
 
-TEST_CASE ("A write-protected output is refused; a replaced one keeps its permissions", "[renderer][command]")
+TEST_CASE ("A write-protected output is refused, a replaced one keeps its permissions", "[renderer][command]")
 {
     struct Case
     {

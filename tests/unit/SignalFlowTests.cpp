@@ -303,7 +303,7 @@ TEST_CASE ("Channels beyond the main pair are left as they are", "[signalflow]")
     }
 }
 
-TEST_CASE ("Input gain scales the main signal; at or below -100 dB it mutes", "[signalflow]")
+TEST_CASE ("Input gain scales the main signal, at or below -100 dB it mutes", "[signalflow]")
 {
     struct Case
     {
@@ -654,7 +654,7 @@ TEST_CASE ("Blocks longer than prepared run in prepared-size pieces", "[signalfl
     CHECK (sameChannel (oversized, 1, reference, 1));
 }
 
-TEST_CASE ("Preparing again with the same settings keeps the state; a new block size starts afresh", "[signalflow][prepare]")
+TEST_CASE ("Preparing again with the same settings keeps the state, a new block size starts afresh", "[signalflow][prepare]")
 {
     const auto fixture = drums (3);
     // Just after the first hit, where the gate is releasing and the debleed filters are sweeping;
