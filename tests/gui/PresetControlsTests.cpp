@@ -181,7 +181,7 @@ TEST_CASE ("A preset button acts on the press, type 4 draws nothing but acts, wi
     }
 }
 
-TEST_CASE ("The preset label draws its text centred, shortened with an ellipsis when too long", "[gui][presets]")
+TEST_CASE ("The preset label draws its text centred, shortened with an ellipsis when too long, clear of the bar's buttons", "[gui][presets]")
 {
     OmbrelPresetLabel label;
     label.font = juce::Font (ombrel::Fonts::book()).withHeight (17.0f);
@@ -205,6 +205,19 @@ TEST_CASE ("The preset label draws its text centred, shortened with an ellipsis 
     // Lower than 2 pixels: nothing to draw into.
     label.setSize (200, 1);
     CHECK (gui::inkBounds (gui::snapshotOf (label)).isEmpty());
+
+    // In the bar, a long name ends before the buttons that lie over the label's ends; a short
+    // one is drawn as before.
+    PresetBarActions::Buttons buttons;
+    PresetBarActions::layout (buttons, label, 450, 430);
+    ink = gui::inkBounds (gui::snapshotOf (label));
+    CHECK (ink.getX() >= buttons[OmbrelPresetButton::next].getRight());
+    CHECK (ink.getRight() <= buttons[OmbrelPresetButton::load].getX());
+    CHECK (ink.getWidth() > 300);
+    CHECK (std::abs (ink.getCentreX() - 225) <= 3);
+
+    label.text = "Kick Tight";
+    CHECK (std::abs (gui::inkBounds (gui::snapshotOf (label)).getCentreX() - 225) <= 2);
 }
 
 TEST_CASE ("The preset bar lies along the bottom of the editor", "[gui][presets]")

@@ -1,5 +1,7 @@
 #include "gui/controls/OmbrelPresetControls.h"
 
+#include <algorithm>
+
 #include "SorvantaBinaryData.h"
 #include "gui/Palette.h"
 
@@ -97,7 +99,9 @@ void OmbrelPresetLabel::paint (juce::Graphics& g)
 {
     g.setColour (ombrel::colours::preset_text);
     g.setFont (font);
-    g.drawText (text, juce::Rectangle<int> (0, 2, getWidth(), std::max (getHeight() - 2, 0)), juce::Justification::centred, true);
+    const auto margin = std::clamp (textMargin, 0, getWidth() / 2);
+    g.drawText (text, juce::Rectangle<int> (margin, 2, getWidth() - 2 * margin, std::max (getHeight() - 2, 0)),
+                juce::Justification::centred, true);
 }
 
 void OmbrelPresetLabel::resized()

@@ -57,6 +57,9 @@ public:
 
     juce::String text;
     juce::Font font;
+    /** Space kept clear at both ends, so that a long name ends in its ellipsis before the buttons
+        lying over the label's ends instead of running under them. */
+    int textMargin = 0;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OmbrelPresetLabel)

@@ -104,6 +104,9 @@ void PresetBarActions::layout (Buttons& buttons, OmbrelPresetLabel& label, int w
 
     label.setSize (width, barHeight);
     label.setCentrePosition (width / 2, top + barHeight / 2);
+    // The load and save group is the wider end (8 + 15 + 7 + 15): the same on both sides keeps
+    // the name centred.
+    label.textMargin = 45;
 
     const auto rowTop = top + 8;
     const auto rowHeight = std::max (0, std::min (15, barHeight - 8));

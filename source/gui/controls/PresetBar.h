@@ -46,7 +46,8 @@ public:
     static void showMessageBox (const juce::String& title, const juce::String& message);
 
     /** Places the bar along the bottom of an editor of the given size: the label across the full
-        width, previous and next at the left end, load and save at the right end. */
+        width, its text kept clear of the buttons, previous and next at the left end, load and save
+        at the right end. */
     static void layout (Buttons& buttons, OmbrelPresetLabel& label, int editorWidth, int editorHeight);
 
 private:
