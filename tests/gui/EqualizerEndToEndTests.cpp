@@ -69,6 +69,7 @@ TEST_CASE ("End to end: drag a node, lasso two and drag them together, wheel ove
     REQUIRE (gui::waitUntil ([&] { return soloButton.isShowing(); }));
     input.click (soloButton, soloButton.getLocalBounds().getCentre());
     REQUIRE (gui::waitUntil ([&] { return soloStored (fixture); }));
+    // The handle hears of the stored value through an asynchronous listener.
+    CHECK (gui::waitUntil ([&] { return display.getHandle (4).isSolo(); }));
     CHECK (fixture.processor.getGateProcessor().isListening());
-    CHECK (display.getHandle (4).isSolo());
 }

@@ -5,6 +5,11 @@
 #include <stdexcept>
 
 #if JUCE_LINUX
+ #include <juce_events/native/juce_linux_EventLoopInternal.h>
+
+ #include <sys/socket.h>
+ #include <sys/un.h>
+
 namespace juce
 {
 // JUCE's own Linux message pump, as its plug-in wrappers use it.
@@ -14,9 +19,36 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace test_support::gui
 {
+namespace
+{
+#if JUCE_LINUX
+    /** A socket connected to a named address: the X server's connection, unlike the message
+        queue's unnamed socket pair. */
+    bool isConnectedToNamedSocket (int fd)
+    {
+        sockaddr_un address {};
+        auto length = static_cast<socklen_t> (sizeof (address));
+        return getpeername (fd, reinterpret_cast<sockaddr*> (&address), &length) == 0
+               && length > static_cast<socklen_t> (sizeof (sa_family_t));
+    }
+
+    /** Xlib reads the events that arrive before the answer to any query (JUCE asks for the
+        pointer, the focus and more) into a queue of its own. The message loop wakes only for new
+        data on the connection, so such an event (the release ending a drag, say) would wait there
+        until something else arrives. A turn of the connection's callback hands them to the windows. */
+    void deliverQueuedWindowEvents()
+    {
+        for (const auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+            if (isConnectedToNamedSocket (fd))
+                juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
+    }
+#endif
+} // namespace
+
 void dispatchPendingMessages (int maxMessages)
 {
 #if JUCE_LINUX
+    deliverQueuedWindowEvents();
     for (int i = 0; i < maxMessages && juce::dispatchNextMessageOnSystemQueue (true); ++i)
     {
     }
@@ -32,6 +64,7 @@ void runMessageLoopFor (int milliseconds)
     while (juce::Time::getMillisecondCounterHiRes() < end)
     {
 #if JUCE_LINUX
+        deliverQueuedWindowEvents();
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
 #else

@@ -3,6 +3,7 @@
 #include "support/GuiTestSupport.h"
 
 #include <stdexcept>
+#include <typeinfo>
 
 namespace test_support::gui
 {
@@ -41,29 +42,32 @@ struct RealInput::Watcher : juce::MouseListener
     explicit Watcher (juce::Component& w) : window (w) { window.addMouseListener (this, true); }
     ~Watcher() override { window.removeMouseListener (this); }
 
-    void mouseEnter (const juce::MouseEvent& e) override { note (e); }
-    void mouseExit (const juce::MouseEvent& e) override { note (e); }
-    void mouseMove (const juce::MouseEvent& e) override { note (e); }
-    void mouseDrag (const juce::MouseEvent& e) override { note (e); }
+    void mouseEnter (const juce::MouseEvent& e) override { note ("enter", e); }
+    void mouseExit (const juce::MouseEvent& e) override { note ("exit", e); }
+    void mouseMove (const juce::MouseEvent& e) override { note ("move", e); }
+    void mouseDrag (const juce::MouseEvent& e) override { note ("drag", e); }
 
     void mouseDown (const juce::MouseEvent& e) override
     {
-        note (e);
+        note ("down", e);
         ++downs;
         clicksAtLastDown = e.getNumberOfClicks();
     }
 
     void mouseUp (const juce::MouseEvent& e) override
     {
-        note (e);
+        note ("up", e);
         ++ups;
     }
 
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails&) override
     {
-        note (e);
+        note ("wheel", e);
         ++wheels;
     }
+
+    /** The last events, oldest first, for a failure's message. */
+    juce::String trail() const { return recent.joinIntoString ("; "); }
 
     bool isAt (juce::Point<int> position) const { return seen && last == position; }
 
@@ -73,11 +77,18 @@ struct RealInput::Watcher : juce::MouseListener
     int downs = 0, ups = 0, wheels = 0, clicksAtLastDown = 0;
 
 private:
-    void note (const juce::MouseEvent& e)
+    void note (const char* kind, const juce::MouseEvent& e)
     {
         seen = true;
         last = e.getEventRelativeTo (&window).getPosition();
+
+        recent.add (juce::String (kind) + " " + last.toString() + " on " + e.eventComponent->getName()
+                    + (e.eventComponent->getName().isEmpty() ? juce::String (typeid (*e.eventComponent).name()) : juce::String()));
+        if (recent.size() > 10)
+            recent.remove (0);
     }
+
+    juce::StringArray recent;
 };
 
 //==============================================================================
@@ -276,7 +287,9 @@ void RealInput::typeText (const juce::String& text)
 void RealInput::expect (const std::function<bool()>& condition, const juce::String& what)
 {
     if (! waitUntil (condition, commandTimeoutMs))
-        throw std::runtime_error (what.toStdString());
+        throw std::runtime_error ((what + " (" + juce::String (watcher->downs) + " presses, " + juce::String (watcher->ups)
+                                   + " releases; last events: " + watcher->trail() + ")")
+                                      .toStdString());
 }
 
 void RealInput::run (const juce::StringArray& arguments)
