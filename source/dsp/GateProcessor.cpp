@@ -68,6 +68,7 @@ GateProcessor::GateProcessor (juce::AudioProcessorValueTreeState& parameters)
     mOutputGain.setGainLinear (mOutputGainTarget.load());
 
     mDetectorShaper.setPunchGain (0.0f);
+    mDetectorShaper.setFollowCurveUnused();
 }
 
 GateProcessor::~GateProcessor()
@@ -300,7 +301,8 @@ void GateProcessor::shapeDetector (juce::dsp::AudioBlock<float> detector) noexce
     const auto n = clampToBlock (detector, mMaxBlockSize);
     auto block = detector.getSubBlock (0, (size_t) n);
     const auto curve = mDetectorShaper.processContinuous (block);
-    applyDecibelCurve (block, curve, n);
+    if (! mDetectorShaper.lastCurveIsFlat())
+        applyDecibelCurve (block, curve, n);
 }
 
 void GateProcessor::shapeMain (juce::dsp::AudioBlock<float> main) noexcept
@@ -308,7 +310,8 @@ void GateProcessor::shapeMain (juce::dsp::AudioBlock<float> main) noexcept
     const auto n = clampToBlock (main, mMaxBlockSize);
     auto block = main.getSubBlock (0, (size_t) n);
     const auto curve = mMainShaper.processContinuous (block);
-    applyDecibelCurve (block, curve, n);
+    if (! mMainShaper.lastCurveIsFlat())
+        applyDecibelCurve (block, curve, n);
 }
 
 void GateProcessor::averageLevel (const juce::dsp::AudioBlock<const float>& detector) noexcept

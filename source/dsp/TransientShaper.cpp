@@ -9,7 +9,6 @@ TransientShaper::TransientShaper()
 {
     for (auto* follower : { &onsetFollower, &speedFollower, &durationFollower })
     {
-        follower->setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);
         follower->setAttackTime (defaultFollowerAttackMs);
         follower->setReleaseTime (defaultFollowerReleaseMs);
     }
@@ -27,9 +26,10 @@ void TransientShaper::setup (const juce::dsp::ProcessSpec& newSpec)
 
     // The followers recompute their coefficients for the new rate from the times they hold.
     section.prepare (spec);
-    onsetFollower.prepare (spec);
-    speedFollower.prepare (spec);
-    durationFollower.prepare (spec);
+    for (auto* follower : { &onsetFollower, &speedFollower, &durationFollower })
+        follower->prepare (spec.sampleRate);
+    for (auto* states : { &onsetStates, &speedStates, &durationStates })
+        states->assign ((size_t) channels, 0.0f);
     applySettings();
 
     output.setSize (channels, blockSize);
@@ -46,9 +46,8 @@ void TransientShaper::setup (const juce::dsp::ProcessSpec& newSpec)
 
 void TransientShaper::reset() noexcept
 {
-    onsetFollower.reset();
-    speedFollower.reset();
-    durationFollower.reset();
+    for (auto* states : { &onsetStates, &speedStates, &durationStates })
+        std::fill (states->begin(), states->end(), 0.0f);
     section.reset();
     punchGain.setCurrentAndTargetValue (punchTarget.load());
     fatGain.setCurrentAndTargetValue (fatTarget.load());
@@ -96,6 +95,8 @@ juce::dsp::AudioBlock<float> TransientShaper::processContinuous (const juce::dsp
     const auto numSamples = std::min ((int) input.getNumSamples(), output.getNumSamples());
     jassert ((int) input.getNumSamples() <= output.getNumSamples());
 
+    lastFlat = false;
+
     if (channels <= 0 || numSamples <= 0)
         return {};
 
@@ -105,6 +106,10 @@ juce::dsp::AudioBlock<float> TransientShaper::processContinuous (const juce::dsp
     // Scaled envelope ratio per channel, written straight into the output block.
     auto result = juce::dsp::AudioBlock<float> (output).getSubsetChannelBlock (0, (size_t) channels).getSubBlock (0, (size_t) numSamples);
     section.process (input.getSubsetChannelBlock (0, (size_t) channels).getSubBlock (0, (size_t) numSamples), result);
+
+    const auto punchAtRest = ! punchGain.isSmoothing() && punchGain.getCurrentValue() == 0.0f;
+    const auto fatAtRest = ! fatGain.isSmoothing() && fatGain.getCurrentValue() == 0.0f;
+    lastFlat = fatAtRest && (punchAtRest || ! followCurveUsed);
 
     auto* punch = punchBuffer.getWritePointer (0);
     auto* fat = fatBuffer.getWritePointer (0);
@@ -122,20 +127,41 @@ juce::dsp::AudioBlock<float> TransientShaper::processContinuous (const juce::dsp
     for (int channel = 0; channel < channels; ++channel)
     {
         auto* curve = result.getChannelPointer ((size_t) channel);
+        auto onsetState = onsetStates[(size_t) channel];
 
-        for (int i = 0; i < numSamples; ++i)
+        if (followCurveUsed)
         {
-            // Onset curve: how far the scaled ratio rises above the sensitivity.
-            const auto onsetValue = onsetFollower.processSample (channel, std::clamp (curve[i] - threshold, 0.0f, 1.0f));
+            auto durationState = durationStates[(size_t) channel];
+            auto speedState = speedStates[(size_t) channel];
 
-            // Follow curve: a held copy of the onset, capped, minus the onset itself.
-            auto held = durationFollower.processSample (channel, followCeiling * onsetValue);
-            held = std::min (10.0f * held, followCeiling);
-            const auto followInput = std::max (held - onsetValue, 0.0f) * followNormaliser;
-            const auto followValue = speedFollower.processSample (channel, followInput);
+            for (int i = 0; i < numSamples; ++i)
+            {
+                // Onset curve: how far the scaled ratio rises above the sensitivity.
+                const auto onsetValue = onsetFollower.process (onsetState, std::clamp (curve[i] - threshold, 0.0f, 1.0f));
 
-            curve[i] = fat[i] * onsetValue + punch[i] * followValue;
+                // Follow curve: a held copy of the onset, capped, minus the onset itself.
+                auto held = durationFollower.process (durationState, followCeiling * onsetValue);
+                held = std::min (10.0f * held, followCeiling);
+                const auto followInput = std::max (held - onsetValue, 0.0f) * followNormaliser;
+                const auto followValue = speedFollower.process (speedState, followInput);
+
+                curve[i] = fat[i] * onsetValue + punch[i] * followValue;
+            }
+
+            durationStates[(size_t) channel] = durationState;
+            speedStates[(size_t) channel] = speedState;
         }
+        else
+        {
+            // The punch gain is 0 here, and 0 times the follow curve (within [0, 1]) adds nothing.
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto onsetValue = onsetFollower.process (onsetState, std::clamp (curve[i] - threshold, 0.0f, 1.0f));
+                curve[i] = fat[i] * onsetValue;
+            }
+        }
+
+        onsetStates[(size_t) channel] = onsetState;
     }
 
     return result;
