@@ -23,8 +23,5 @@ namespace biquad_design
     /** The design of an equaliser node by its type index (0 LP, 1 LO SHELF, 2 PEAK, 3 HI SHELF,
         4 HP); LP and HP ignore quality and gain, an unknown type passes the signal. */
     BiquadCoefficients nodeFilter (int type, float frequency, float quality, float gainDb, float sampleRate) noexcept;
-
-    /** Overwrites an existing second-order coefficient set in place, so no allocation happens. */
-    void copyInto (const BiquadCoefficients& source, juce::dsp::IIR::Coefficients<float>& destination) noexcept;
 } // namespace biquad_design
 } // namespace ombrel::dsp
