@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/TptFilter.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -92,20 +94,17 @@ public:
 private:
     void processChunk (juce::dsp::AudioBlock<float> mainBlock, const float* trigger) noexcept;
     void applyParameterChanges() noexcept;
-    void subtract (juce::dsp::AudioBlock<float>& mainBlock,
-                   juce::dsp::StateVariableTPTFilter<float>& filter,
-                   SlewFollower& follower,
-                   const float* trigger,
-                   const float* on) noexcept;
+    /** Both sides' subtractions in one pass over the block. */
+    void subtract (juce::dsp::AudioBlock<float>& mainBlock, const float* trigger, const float* on) noexcept;
     float limitCutoff (float frequency) const noexcept;
 
-    juce::dsp::StateVariableTPTFilter<float> mLowpassSweep, mHighpassSweep;
+    TptFilter mLowpassSweep, mHighpassSweep;
     SlewFollower mLowpassSweepFollower, mHighpassSweepFollower;
     SlewFollower mLowpassSubtractionFollower, mHighpassSubtractionFollower;
-    juce::dsp::StateVariableTPTFilter<float> mLowpassSubtraction, mHighpassSubtraction;
+    TptFilter mLowpassSubtraction, mHighpassSubtraction;
 
     juce::AudioBuffer<float> mTriggerCopy, mLowpassSweepControl, mHighpassSweepControl;
-    juce::AudioBuffer<float> mSubtractionControl, mFilteredCopy;
+    juce::AudioBuffer<float> mLowpassSubtractionControl, mHighpassSubtractionControl;
 
     juce::SmoothedValue<float> mOnSmoother;
     juce::AudioBuffer<float> mOnBuffer;
