@@ -94,9 +94,7 @@ void SlewFollower::updateFall() noexcept
 float SlewFollower::processSample (int channel, float input) noexcept
 {
     auto& state = mState[static_cast<size_t> (channel)];
-    auto delta = (input - state) * (input > state ? mRiseCoefficient : mFallCoefficient);
-    delta = juce::jlimit (mMaximumFall, mMaximumRise, delta);
-    state += delta;
+    state = advance (state, input);
     return state;
 }
 
@@ -107,13 +105,7 @@ void SlewFollower::process (const float* input, float* output, int numSamples, i
     auto state = mState[static_cast<size_t> (channel)];
 
     for (int i = 0; i < numSamples; ++i)
-    {
-        const auto x = input[i];
-        auto delta = (x - state) * (x > state ? mRiseCoefficient : mFallCoefficient);
-        delta = juce::jlimit (mMaximumFall, mMaximumRise, delta);
-        state += delta;
-        output[i] = state;
-    }
+        output[i] = state = advance (state, input[i]);
 
     mState[static_cast<size_t> (channel)] = state;
 }
@@ -327,13 +319,18 @@ void DebleederProcessor::subtract (juce::dsp::AudioBlock<float>& mainBlock, cons
     auto* highpassControl = mHighpassSubtractionControl.getWritePointer (0);
 
     // The closed state scaled by the on ramp, so switching the stage on or off never steps.
-    mLowpassSubtractionFollower.process (trigger, lowpassControl, numSamples);
-    mHighpassSubtractionFollower.process (trigger, highpassControl, numSamples);
+    // Both followers in one loop: each waits on its own last value, so they overlap.
+    auto lowpassState = mLowpassSubtractionFollower.getState (0);
+    auto highpassState = mHighpassSubtractionFollower.getState (0);
     for (int i = 0; i < numSamples; ++i)
     {
-        lowpassControl[i] = on[i] * (1.0f - lowpassControl[i]);
-        highpassControl[i] = on[i] * (1.0f - highpassControl[i]);
+        lowpassState = mLowpassSubtractionFollower.advance (lowpassState, trigger[i]);
+        highpassState = mHighpassSubtractionFollower.advance (highpassState, trigger[i]);
+        lowpassControl[i] = on[i] * (1.0f - lowpassState);
+        highpassControl[i] = on[i] * (1.0f - highpassState);
     }
+    mLowpassSubtractionFollower.setState (0, lowpassState);
+    mHighpassSubtractionFollower.setState (0, highpassState);
 
     // Each side takes away its filtered part; the high-pass side filters what the low-pass side left.
     for (int ch = 0; ch < numChannels; ++ch)

@@ -29,6 +29,16 @@ public:
 
     float processSample (int channel, float input) noexcept;
 
+    /** The state after one more input sample, from a given state (the follower is not changed). */
+    float advance (float state, float input) const noexcept
+    {
+        const auto delta = (input - state) * (input > state ? mRiseCoefficient : mFallCoefficient);
+        return state + juce::jlimit (mMaximumFall, mMaximumRise, delta);
+    }
+
+    float getState (int channel) const noexcept { return mState[static_cast<size_t> (channel)]; }
+    void setState (int channel, float value) noexcept { mState[static_cast<size_t> (channel)] = value; }
+
     /** Runs one channel over numSamples values; input and output may be the same buffer. */
     void process (const float* input, float* output, int numSamples, int channel = 0) noexcept;
 

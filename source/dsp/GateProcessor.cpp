@@ -61,9 +61,6 @@ GateProcessor::GateProcessor (juce::AudioProcessorValueTreeState& parameters)
       mClipType (parameters.getRawParameterValue (config::Transients::outputClipType.id)),
       mEqualiser (parameters)
 {
-    for (auto* follower : { &mReleaseFollowerA, &mReleaseFollowerB })
-        follower->setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);
-
     mOutputGain.setRampDurationSeconds (outputGainRampSeconds);
     mOutputGain.setGainLinear (mOutputGainTarget.load());
 
@@ -191,8 +188,9 @@ void GateProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     for (auto* buffer : { &mTrigger, &mAveraged, &mEnvelope, &mScratch, &mLinked })
         audio_framework::dsp::prepareBuffer (*buffer, monoSpec);
 
-    mReleaseFollowerA.prepare (monoSpec);
-    mReleaseFollowerB.prepare (monoSpec);
+    mReleaseFollowerA.prepare (spec.sampleRate);
+    mReleaseFollowerB.prepare (spec.sampleRate);
+    mReleaseStateA = mReleaseStateB = 0.0f;
 
     const auto rampSamples = (int) std::floor (smootherRampSeconds * spec.sampleRate);
     const std::pair<juce::SmoothedValue<float>*, float> smoothers[] { { &mFloor, mFloorTarget.load() },
@@ -395,11 +393,11 @@ void GateProcessor::processGate (juce::dsp::AudioBlock<float> main) noexcept
 
     for (int i = 0; i < n; ++i)
     {
-        scratch[i] = mReleaseFollowerB.processSample (0, envelope[i]);
-        envelope[i] = mReleaseFollowerA.processSample (0, envelope[i]);
+        scratch[i] = mReleaseFollowerB.process (mReleaseStateB, envelope[i]);
+        envelope[i] = mReleaseFollowerA.process (mReleaseStateA, envelope[i]);
     }
-    mReleaseFollowerA.snapToZero();
-    mReleaseFollowerB.snapToZero();
+    JUCE_SNAP_TO_ZERO (mReleaseStateA);
+    JUCE_SNAP_TO_ZERO (mReleaseStateB);
 
     // envelope = c A + (1 - c) B = B + c (A - B)
     juce::FloatVectorOperations::subtract (envelope, scratch, n);

@@ -89,6 +89,28 @@ void TransientShaper::applySettings() noexcept
     fatGain.setTargetValue (fatTarget.load());
 }
 
+template <typename T>
+T TransientShaper::curveSample (T scaledRatio, T& onsetState, T& durationState, T& speedState, float fat, float punch, const CurveSettings& settings) const noexcept
+{
+    const auto zero = lanes::splat (0.0f, scaledRatio);
+
+    // Onset curve: how far the scaled ratio rises above the sensitivity.
+    const auto onsetValue = onsetFollower.process (onsetState, lanes::clamp (scaledRatio - settings.threshold, zero, lanes::splat (1.0f, scaledRatio)));
+
+    // The punch gain is fixed at 0 when the follow curve is unused, and 0 times that curve
+    // (within [0, 1]) adds nothing.
+    if (! followCurveUsed)
+        return fat * onsetValue;
+
+    // Follow curve: a held copy of the onset, capped, minus the onset itself.
+    auto held = durationFollower.process (durationState, settings.followCeiling * onsetValue);
+    held = lanes::minimum (10.0f * held, lanes::splat (settings.followCeiling, scaledRatio));
+    const auto followInput = lanes::maximum (held - onsetValue, zero) * settings.followNormaliser;
+    const auto followValue = speedFollower.process (speedState, followInput);
+
+    return fat * onsetValue + punch * followValue;
+}
+
 juce::dsp::AudioBlock<float> TransientShaper::processContinuous (const juce::dsp::AudioBlock<const float>& input) noexcept
 {
     const auto channels = std::min ((int) input.getNumChannels(), output.getNumChannels());
@@ -124,44 +146,41 @@ juce::dsp::AudioBlock<float> TransientShaper::processContinuous (const juce::dsp
     // Without a positive ceiling there is no follow curve (and nothing to divide by).
     const auto followNormaliser = followCeiling > 0.0f ? 1.0f / followCeiling : 0.0f;
 
-    for (int channel = 0; channel < channels; ++channel)
+    const CurveSettings settings { threshold, followCeiling, followNormaliser };
+
+    if (channels == 2)
     {
-        auto* curve = result.getChannelPointer ((size_t) channel);
-        auto onsetState = onsetStates[(size_t) channel];
+        // Both channels side by side in SIMD lanes (the other two lanes idle).
+        auto* left = result.getChannelPointer (0);
+        auto* right = result.getChannelPointer (1);
+        FloatLanes onsetState { onsetStates[0], onsetStates[1] };
+        FloatLanes durationState { durationStates[0], durationStates[1] };
+        FloatLanes speedState { speedStates[0], speedStates[1] };
 
-        if (followCurveUsed)
+        for (int i = 0; i < numSamples; ++i)
         {
-            auto durationState = durationStates[(size_t) channel];
-            auto speedState = speedStates[(size_t) channel];
-
-            for (int i = 0; i < numSamples; ++i)
-            {
-                // Onset curve: how far the scaled ratio rises above the sensitivity.
-                const auto onsetValue = onsetFollower.process (onsetState, std::clamp (curve[i] - threshold, 0.0f, 1.0f));
-
-                // Follow curve: a held copy of the onset, capped, minus the onset itself.
-                auto held = durationFollower.process (durationState, followCeiling * onsetValue);
-                held = std::min (10.0f * held, followCeiling);
-                const auto followInput = std::max (held - onsetValue, 0.0f) * followNormaliser;
-                const auto followValue = speedFollower.process (speedState, followInput);
-
-                curve[i] = fat[i] * onsetValue + punch[i] * followValue;
-            }
-
-            durationStates[(size_t) channel] = durationState;
-            speedStates[(size_t) channel] = speedState;
-        }
-        else
-        {
-            // The punch gain is 0 here, and 0 times the follow curve (within [0, 1]) adds nothing.
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const auto onsetValue = onsetFollower.process (onsetState, std::clamp (curve[i] - threshold, 0.0f, 1.0f));
-                curve[i] = fat[i] * onsetValue;
-            }
+            const auto curve = curveSample (FloatLanes { left[i], right[i] }, onsetState, durationState, speedState, fat[i], punch[i], settings);
+            left[i] = curve[0];
+            right[i] = curve[1];
         }
 
-        onsetStates[(size_t) channel] = onsetState;
+        for (size_t c = 0; c < 2; ++c)
+        {
+            onsetStates[c] = onsetState[c];
+            durationStates[c] = durationState[c];
+            speedStates[c] = speedState[c];
+        }
+    }
+    else
+    {
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            auto* curve = result.getChannelPointer ((size_t) channel);
+            const auto c = (size_t) channel;
+
+            for (int i = 0; i < numSamples; ++i)
+                curve[i] = curveSample (curve[i], onsetStates[c], durationStates[c], speedStates[c], fat[i], punch[i], settings);
+        }
     }
 
     return result;

@@ -78,6 +78,15 @@ private:
     /** Brings the audio-side objects in line with the settings. */
     void applySettings() noexcept;
 
+    struct CurveSettings
+    {
+        float threshold, followCeiling, followNormaliser;
+    };
+
+    /** The dB curve for one sample of the scaled ratio: a float, or FloatLanes with a channel per lane. */
+    template <typename T>
+    T curveSample (T scaledRatio, T& onsetState, T& durationState, T& speedState, float fat, float punch, const CurveSettings& settings) const noexcept;
+
     std::atomic<float> sensitivity { 0.0f };
     std::atomic<float> onsetAttackMs { defaultFollowerAttackMs }, onsetReleaseMs { defaultFollowerReleaseMs };
     std::atomic<float> speedAttackMs { defaultFollowerAttackMs }, speedReleaseMs { defaultFollowerReleaseMs };
