@@ -333,7 +333,26 @@ void DebleederProcessor::subtract (juce::dsp::AudioBlock<float>& mainBlock, cons
     mHighpassSubtractionFollower.setState (0, highpassState);
 
     // Each side takes away its filtered part; the high-pass side filters what the low-pass side left.
-    for (int ch = 0; ch < numChannels; ++ch)
+    if (numChannels == 2)
+    {
+        auto* left = mainBlock.getChannelPointer (0);
+        auto* right = mainBlock.getChannelPointer (1);
+        auto lowpassStates = mLowpassSubtraction.getPairState();
+        auto highpassStates = mHighpassSubtraction.getPairState();
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            FloatLanes x { left[i], right[i] };
+            x = x - mLowpassSubtraction.processPair (lowpassStates, x) * lowpassControl[i];
+            x = x - mHighpassSubtraction.processPair (highpassStates, x) * highpassControl[i];
+            left[i] = x[0];
+            right[i] = x[1];
+        }
+
+        mLowpassSubtraction.setPairState (lowpassStates);
+        mHighpassSubtraction.setPairState (highpassStates);
+    }
+    else for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* samples = mainBlock.getChannelPointer (static_cast<size_t> (ch));
 

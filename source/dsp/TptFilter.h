@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/PeakFollower.h"
+
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -58,6 +60,36 @@ public:
 
         const auto yLP = yBP * g + ls2;
         ls2 = yBP * g + yLP;
+
+        return output == Output::highpass ? yHP : yLP;
+    }
+
+    /** The states of channels 0 and 1 in lanes 0 and 1. */
+    struct PairState
+    {
+        FloatLanes s1, s2;
+    };
+
+    PairState getPairState() const noexcept { return { FloatLanes { s1[0], s1[1] }, FloatLanes { s2[0], s2[1] } }; }
+
+    void setPairState (const PairState& state) noexcept
+    {
+        s1[0] = state.s1[0];
+        s1[1] = state.s1[1];
+        s2[0] = state.s2[0];
+        s2[1] = state.s2[1];
+    }
+
+    /** Channels 0 and 1 at once, one per lane; the same arithmetic as processSample on each. */
+    FloatLanes processPair (PairState& state, FloatLanes input) const noexcept
+    {
+        const auto yHP = h * (input - state.s1 * (g + R2) - state.s2);
+
+        const auto yBP = yHP * g + state.s1;
+        state.s1 = yHP * g + yBP;
+
+        const auto yLP = yBP * g + state.s2;
+        state.s2 = yBP * g + yLP;
 
         return output == Output::highpass ? yHP : yLP;
     }
