@@ -20,7 +20,7 @@ FUZZ_TIME      ?= 60
 SANITIZER_CMAKE_ARGS = -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DSORVANTA_BUILD_BENCH=OFF
 SANITIZER_TARGETS    = sorvanta_tests sorvanta_fuzz_replay
 
-.PHONY: run test deps configure renderer plugins describe-plugins bench sanitize sanitize-address sanitize-host sanitize-thread fuzz
+.PHONY: run test deps configure renderer plugins describe-plugins artwork screenshots bench sanitize sanitize-address sanitize-host sanitize-thread fuzz
 
 deps:
 	@tools/install-deps.sh
@@ -43,6 +43,14 @@ plugins: configure
 
 describe-plugins: plugins
 	@tools/describe-plugins.sh $(BUILD_DIR)/sorvanta_artefacts/$(BUILD_TYPE)
+
+# Contact sheets of the editor's pieces in each of their states, for a person to judge:
+# out/screenshots/<sheet>.png. SHEETS="name ..." draws only those sheets.
+SHEETS ?=
+
+screenshots: configure
+	cmake --build $(BUILD_DIR) --target sorvanta_screenshots
+	xvfb-run -a $(BUILD_DIR)/tools/sorvanta_screenshots $(OUT_DIR)/screenshots $(SHEETS)
 
 # Not part of `make test`: the module benchmarks (Google Benchmark), then the plug-ins loaded through
 # JUCE's LV2 and VST3 hosting, side by side. Options go through BENCH_ARGS and HOST_BENCH_ARGS.

@@ -1,5 +1,6 @@
 #include "support/GuiTestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -67,6 +68,10 @@ DesktopWindow::DesktopWindow (juce::Component& content, int width, int height)
     window.setOpaque (true);
     window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     window.setVisible (true);
+
+    // The X server has no window manager to focus a new window, as a desktop would; without focus,
+    // JUCE refuses keyboard focus to components and closes pop-up menus at once.
+    peer().grabFocus();
     dispatchPendingMessages();
 }
 
@@ -104,6 +109,9 @@ void Pointer::send (juce::Point<float> windowPosition, juce::ModifierKeys mods)
 {
     clock += stepMs;
     current = windowPosition;
+    // As the X event handler does before it hands an event to the peer: pop-up menus and
+    // modifier checks read the global state, not the event's.
+    juce::ModifierKeys::currentModifiers = mods;
     peerOf (window).handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, windowPosition, mods,
                                       juce::MouseInputSource::defaultPressure, 0.0f, clock);
 }
@@ -211,5 +219,54 @@ bool coloursMatch (juce::Colour actual, juce::Colour expected, int tolerance)
     const auto near = [tolerance] (juce::uint8 a, juce::uint8 b) { return std::abs ((int) a - (int) b) <= tolerance; };
     return near (actual.getRed(), expected.getRed()) && near (actual.getGreen(), expected.getGreen())
         && near (actual.getBlue(), expected.getBlue()) && near (actual.getAlpha(), expected.getAlpha());
+}
+
+juce::Rectangle<int> inkBounds (const juce::Image& image, int minimumAlpha, juce::Rectangle<int> area)
+{
+    area = area.isEmpty() ? image.getBounds() : area.getIntersection (image.getBounds());
+    int left = area.getRight(), top = area.getBottom(), right = area.getX(), bottom = area.getY();
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            if (image.getPixelAt (x, y).getAlpha() > minimumAlpha)
+            {
+                left = std::min (left, x);
+                right = std::max (right, x + 1);
+                top = std::min (top, y);
+                bottom = std::max (bottom, y + 1);
+            }
+        }
+    }
+
+    return right > left ? juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom) : juce::Rectangle<int>();
+}
+
+int countDifferingPixels (const juce::Image& a, const juce::Image& b, int tolerance)
+{
+    if (a.getBounds() != b.getBounds())
+        return std::max (a.getWidth() * a.getHeight(), b.getWidth() * b.getHeight());
+
+    int differing = 0;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (! coloursMatch (a.getPixelAt (x, y), b.getPixelAt (x, y), tolerance))
+                ++differing;
+
+    return differing;
+}
+
+int maximumAlpha (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int highest = 0;
+    area = area.getIntersection (image.getBounds());
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            highest = std::max (highest, (int) image.getPixelAt (x, y).getAlpha());
+
+    return highest;
 }
 } // namespace test_support::gui

@@ -16,7 +16,8 @@ void dispatchPendingMessages (int maxMessages = 500);
 void runMessageLoopFor (int milliseconds);
 
 /** Puts a component on the desktop as a top-level window of the given size for the lifetime of
-    this object, and takes it off again. */
+    this object, and takes it off again. The window gets the keyboard focus, as a window manager
+    would give it to a new window. */
 class DesktopWindow
 {
 public:
@@ -76,9 +77,34 @@ bool pressKey (juce::Component& topLevel, const juce::KeyPress& key);
 /** Types text character by character, then nothing else (no Return). */
 void typeText (juce::Component& topLevel, const juce::String& text);
 
+/** The first component of type T among the descendants of `parent` (depth first), or null. */
+template <typename T>
+T* findDescendant (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<T*> (child))
+            return found;
+        if (auto* found = findDescendant<T> (*child))
+            return found;
+    }
+    return nullptr;
+}
+
 /** What the component draws, at its natural size (scale 1), as an ARGB image. */
 juce::Image snapshotOf (juce::Component& component);
 
 /** True if each of the colour's channels (alpha included) lies within `tolerance` of the other's. */
 bool coloursMatch (juce::Colour actual, juce::Colour expected, int tolerance = 2);
+
+/** The smallest rectangle holding every pixel of the area whose alpha exceeds `minimumAlpha`
+    (empty when there is none). Without an area, the whole image. */
+juce::Rectangle<int> inkBounds (const juce::Image& image, int minimumAlpha = 0, juce::Rectangle<int> area = {});
+
+/** The number of pixels where two images of the same size differ by more than `tolerance` in any
+    channel; every pixel counts when the sizes differ. */
+int countDifferingPixels (const juce::Image& a, const juce::Image& b, int tolerance = 2);
+
+/** The highest alpha in the area. */
+int maximumAlpha (const juce::Image& image, juce::Rectangle<int> area);
 } // namespace test_support::gui
