@@ -23,5 +23,9 @@ namespace biquad_design
     /** The design of an equaliser node by its type index (0 LP, 1 LO SHELF, 2 PEAK, 3 HI SHELF,
         4 HP); LP and HP ignore quality and gain, an unknown type passes the signal. */
     BiquadCoefficients nodeFilter (int type, float frequency, float quality, float gainDb, float sampleRate) noexcept;
+
+    /** The highest frequency the designs are used at for a sample rate: just below half of it,
+        where they would turn unstable. Node frequencies above it are held there. */
+    float highestDesignFrequency (float sampleRate) noexcept;
 } // namespace biquad_design
 } // namespace ombrel::dsp
