@@ -1,0 +1,167 @@
+#include "gui/BrimvaleEditorComponent.h"
+
+#include "gui/Palette.h"
+
+#include <SorvantaBinaryData.h>
+
+namespace ombrel::gui
+{
+namespace
+{
+constexpr int meterTimerMs = 20;
+
+IconToggleImages flipIcons()
+{
+    return { SorvantaBinaryData::flip_svg, (size_t) SorvantaBinaryData::flip_svgSize,
+             SorvantaBinaryData::flip_on_svg, (size_t) SorvantaBinaryData::flip_on_svgSize,
+             { colours::flipIconOff, colours::flip_icon_hover, colours::flip_icon_on, colours::flip_icon_hover_on } };
+}
+
+IconToggleImages listenIcons()
+{
+    return { SorvantaBinaryData::listen_svg, (size_t) SorvantaBinaryData::listen_svgSize,
+             SorvantaBinaryData::listen_on_svg, (size_t) SorvantaBinaryData::listen_on_svgSize,
+             { colours::soloIconOff, colours::solo_icon_hover, colours::solo_icon_on, colours::solo_icon_hover_on } };
+}
+} // namespace
+
+BrimvaleEditorComponent::BrimvaleEditorComponent (BrimvaleAudioProcessor& p)
+    : processor (p),
+      parameters (p.mParameters),
+      displayData (p.acquireDisplayData()),
+      flipImages (flipIcons()),
+      listenImages (listenIcons()),
+      tabManager (p.mParameters, config::non_audio_parameters::sSelectedTab.key),
+      peakMeter (p.mDataSource),
+      presetManager (p)
+{
+    // The gate view: shared with the processor, which feeds it from the audio thread.
+    gateView = std::make_shared<BrimvaleAudioProcessor::Visualisation> (processor);
+    processor.setVisualisation (gateView);
+
+    flipImages.applyTo (flipButton);
+    addAndMakeVisible (flipButton);
+    buttonAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (parameters, config::Gate::flip.id, flipButton));
+
+    listenImages.applyTo (listenButton);
+    addAndMakeVisible (listenButton);
+    // The editor-only value first, then the host parameter: the attachment sets the button to the
+    // parameter at once, and every change of the button from then on also writes the editor-only
+    // value and runs the handler, so both stay equal while an editor is open.
+    listenManager = std::make_unique<NonAudioBooleanManager> (parameters, config::non_audio_parameters::sidechainListen.id, listenButton,
+                                                              [this] (bool listening) { listenChanged (listening); });
+    buttonAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (parameters, config::Gate::sidechainListen.id, listenButton));
+
+    tabManager.setTabs ({ nullptr, nullptr, &debleedTab.component }, { {}, {}, {} });
+
+    setWantsKeyboardFocus (true);
+    background = juce::ImageCache::getFromMemory (SorvantaBinaryData::background_png, SorvantaBinaryData::background_pngSize);
+
+    // Tab row.
+    addAndMakeVisible (sidechainButton);
+    addAndMakeVisible (debleedTab);
+
+    setUpToggle (sidechainButton, config::Macro::sidechainToggle);
+    sidechainButton.onStateChange = [this] { sidechainChanged(); };
+    sidechainChanged();
+
+    debleedTab.component.setButtonText (config::Macro::debleed.label);
+    mouseStateManager.addComponent (debleedTab.component);
+    debleedTab.dot.setButtonText (config::Macro::debleed.label);
+    mouseStateManager.addComponent (debleedTab.dot);
+    buttonAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (parameters, config::Macro::debleed.id, debleedTab.dot));
+
+    debleedTab.component.getProperties().set (OmbrelGeneralLookAndFeel::sButtonTypeIdentifier, OmbrelGeneralLookAndFeel::tabButton);
+    sidechainButton.getProperties().set (OmbrelGeneralLookAndFeel::sButtonTypeIdentifier, OmbrelGeneralLookAndFeel::toggleWithDot);
+
+    debleedTab.dot.onStateChange = [this] { debleedChanged(); };
+    debleedChanged();
+
+    peakMeter.setFont (Fonts::light());
+    peakMeter.setOutputBarColour (colours::gate_graph_area);
+    addAndMakeVisible (peakMeter);
+
+    const auto artwork = background.getBounds().toFloat();
+    naturalBounds = artwork.transformedBy (juce::AffineTransform::scale (1.0f / 3.0f)).getSmallestIntegerContainer();
+    setBounds (naturalBounds.withPosition (getPosition()));
+
+    startTimer (meterTimerMs);
+    setLookAndFeel (&generalLookAndFeel);
+}
+
+BrimvaleEditorComponent::~BrimvaleEditorComponent()
+{
+    // No child may still refer to the look and feel while the members go.
+    setLookAndFeel (nullptr);
+}
+
+void BrimvaleEditorComponent::setUpToggle (juce::Button& button, const config::BooleanDescriptor& descriptor)
+{
+    button.setClickingTogglesState (true);
+    button.setButtonText (descriptor.label);
+    mouseStateManager.addComponent (button);
+    buttonAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (parameters, descriptor.id, button));
+}
+
+void BrimvaleEditorComponent::listenChanged (bool listening)
+{
+    juce::ignoreUnused (listening);
+}
+
+void BrimvaleEditorComponent::sidechainChanged()
+{
+    sidechainButton.getProperties().set (OmbrelGeneralLookAndFeel::sEnabledIdentifier, sidechainButton.getToggleState());
+}
+
+void BrimvaleEditorComponent::debleedChanged()
+{
+    debleedTab.component.getProperties().set (OmbrelGeneralLookAndFeel::sEnabledIdentifier, debleedTab.dot.getToggleState());
+    debleedTab.repaint();
+}
+
+void BrimvaleEditorComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xFFE8E9EB));
+
+    if (! background.isValid())
+        return;
+
+    const auto width = (float) getWidth(), height = (float) getHeight();
+    const auto imageWidth = (float) background.getWidth(), imageHeight = (float) background.getHeight();
+    const auto scale = juce::jmin (width / imageWidth, height / imageHeight);
+    const auto transform = juce::AffineTransform::scale (scale).translated ((width - imageWidth * scale) / 2.0f,
+                                                                            (height - imageHeight * scale) / 2.0f);
+    g.drawImageTransformed (background, transform);
+}
+
+void BrimvaleEditorComponent::resized()
+{
+    const auto width = getWidth(), height = getHeight();
+    const auto presetBarHeight = juce::jmin (30, height);
+
+    peakMeter.setBounds (21, 46, 54, 174);
+
+    auto iconStrip = juce::Rectangle<int> (84, 42, width - 85, 24);
+    listenButton.setBounds (iconStrip.removeFromRight (24));
+    iconStrip.removeFromRight (4);
+    flipButton.setBounds (iconStrip.removeFromRight (24));
+
+    const auto tabTop = juce::jmin (221, height);
+    auto tabRow = juce::Rectangle<int> (0, tabTop, width, juce::jmin (28, height - 221));
+    const auto column = (int) (0.25 * width);
+    sidechainButton.setBounds (tabRow.removeFromLeft (column));
+    tabRow.removeFromLeft (1);
+    tabRow.removeFromLeft (column); // CURVE
+    tabRow.removeFromLeft (1);
+    tabRow.removeFromLeft (column - 1); // Dynamics
+    tabRow.removeFromLeft (1);
+    debleedTab.setBounds (tabRow.removeFromLeft (column - 1));
+
+    juce::ignoreUnused (presetBarHeight);
+}
+
+void BrimvaleEditorComponent::timerCallback()
+{
+    peakMeter.repaint();
+}
+} // namespace ombrel::gui

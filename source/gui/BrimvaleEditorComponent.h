@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/PluginProcessor.h"
+#include "gui/ComponentMouseStateManager.h"
+#include "gui/ComponentWithSideDotButton.h"
+#include "gui/IconToggleImages.h"
+#include "gui/NonAudioParameterManager.h"
+#include "gui/OmbrelGeneralLookAndFeel.h"
+#include "gui/TabManager.h"
+#include "gui/visualisation/OmbrelPeakMeter.h"
+#include "presets/PresetManager.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace ombrel::gui
+{
+/** The whole interface, built at its natural size of 450 x 430 pixels (the editor window scales
+    it): the node-graph area with the meter and fader pair at its left and the flip and listen
+    buttons at its top right, the tab row, the panel of the selected tab and the preset bar.
+    Every control is bound to its parameter or editor-only value; the click handlers keep the
+    controls, panels and enable states consistent, and run once at start so the interface opens
+    in step with the stored state. */
+class BrimvaleEditorComponent : public juce::Component,
+                                private juce::Timer
+{
+public:
+    explicit BrimvaleEditorComponent (BrimvaleAudioProcessor&);
+    ~BrimvaleEditorComponent() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    BrimvaleAudioProcessor& processor;
+    juce::AudioProcessorValueTreeState& parameters;
+    /** Keeps the meters and the spectrum fed for as long as the interface exists. */
+    DataSource::Handle displayData;
+    juce::Rectangle<int> naturalBounds;
+    juce::Image background;
+
+    juce::DrawableButton listenButton { "sidechainListen", juce::DrawableButton::ImageFitted };
+    juce::DrawableButton flipButton { "flip", juce::DrawableButton::ImageFitted };
+    IconToggleImages flipImages, listenImages;
+
+    std::shared_ptr<BrimvaleAudioProcessor::Visualisation> gateView;
+
+    ComponentWithSideDotButton<juce::TextButton> debleedTab;
+    juce::TextButton sidechainButton;
+    ComponentMouseStateManager mouseStateManager;
+    OmbrelGeneralLookAndFeel generalLookAndFeel;
+    TabManager tabManager;
+    std::unique_ptr<NonAudioBooleanManager> listenManager;
+
+    OmbrelPeakMeter peakMeter;
+
+    PresetManager presetManager;
+
+    juce::OwnedArray<juce::AudioProcessorValueTreeState::SliderAttachment> sliderAttachments;
+    juce::OwnedArray<juce::AudioProcessorValueTreeState::ButtonAttachment> buttonAttachments;
+
+private:
+    void timerCallback() override;
+
+    void setUpToggle (juce::Button& button, const config::BooleanDescriptor& descriptor);
+
+    void listenChanged (bool listening);
+    void sidechainChanged();
+    void debleedChanged();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrimvaleEditorComponent)
+};
+} // namespace ombrel::gui
