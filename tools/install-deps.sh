@@ -11,7 +11,7 @@ PACKAGES=(
   catch2 libbenchmark-dev
   clang libclang-rt-14-dev
   lilv-utils lv2-dev
-  xvfb xauth
+  xvfb xauth xdotool
   fonts-manrope
   fonts-dejavu-core
 )

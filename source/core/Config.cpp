@@ -168,6 +168,7 @@ const juce::StringArray sFilterAmounts { "soft", "medium", "heavy" };
 
 const juce::Identifier parameterRootId { "BrimvaleParameters" };
 const juce::Identifier nonAudioParametersId { "NonAudioParameters" };
+const juce::Identifier editorScaleId { "scale_fac_id" };
 
 namespace
 {

@@ -98,6 +98,8 @@ extern const juce::StringArray sFilterAmounts;
 
 extern const juce::Identifier parameterRootId;
 extern const juce::Identifier nonAudioParametersId;
+/** The editor window's scale, a property of the tree's root. */
+extern const juce::Identifier editorScaleId;
 
 //==============================================================================
 // Host parameters, in the order the processor publishes them.

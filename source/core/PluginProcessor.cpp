@@ -332,15 +332,10 @@ void BrimvaleAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void BrimvaleAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // Anything but a complete saved state leaves the current state as it is.
-    auto xml = saved_state::readXml (data, sizeInBytes);
-    if (xml == nullptr)
-        return;
-
-    auto tree = juce::ValueTree::fromXml (*xml);
+    auto tree = saved_state::readState (data, sizeInBytes, [this] (const juce::String& id) { return mParameters.getParameter (id) != nullptr; });
     if (! tree.isValid())
         return;
 
-    saved_state::convertForRestoring (tree);
     completeParameterEntries (tree);
 
     const MessageThreadHold hold;

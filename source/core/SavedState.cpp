@@ -2,8 +2,12 @@
 
 #include "core/Config.h"
 
+#include <algorithm>
+#include <cstring>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ombrel::saved_state
@@ -100,38 +104,168 @@ namespace
         return valid ? i + 1 - at : 0;
     }
 
-    /** JUCE writes a state with the named references and decimal character references only, never
-        with a document type, and with its one processing instruction (the XML declaration) first.
-        Its parser steps past the end of the text on a character reference cut short there, parses
-        the values of declared entities again as markup, and loops for ever on a processing
-        instruction followed by text inside an element; none of that belongs in saved data, so such
-        a text is refused before it is parsed. */
-    bool usesOnlyPlainMarkup (const std::string& text)
-    {
-        const auto declarationAt = text.find_first_not_of (" \t\r\n");
+    bool isBlank (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-        for (size_t i = 0; i < text.size(); ++i)
+    /**
+        One pass over a state's text before JUCE's parser sees it; false refuses the text.
+
+        The parser recurses once per nesting level and keeps whatever it finds, so a text nested
+        thousands deep overflows the stack, and one with huge counts costs minutes to restore and
+        save. A saved state nests two levels with fewer than a hundred elements of a few
+        attributes each, so the bounds here leave a wide margin and still keep every cost small.
+
+        JUCE writes a state with the named references and decimal character references only,
+        never with a document type, and with its one processing instruction (the XML declaration)
+        first. Its parser steps past the end of the text on a character reference cut short
+        there, parses the values of declared entities again as markup, and loops for ever on a
+        processing instruction followed by text inside an element; none of that belongs in saved
+        data. Well-formed XML names each attribute of an element once; JUCE's parser keeps every
+        copy of a repeated one, the tree then reads the first and saving writes the last, so such
+        a state would not save as it was restored.
+    */
+    class MarkupCheck
+    {
+    public:
+        explicit MarkupCheck (const std::string& textToCheck) : text (textToCheck) {}
+
+        bool passes()
         {
-            if (text[i] == '&')
+            const auto declarationAt = text.find_first_not_of (" \t\r\n");
+
+            while (at < text.size())
             {
-                const auto length = wellFormedReferenceLength (text, i);
-                if (length == 0)
+                const auto ok = text[at] == '&'                      ? reference()
+                                : text[at] != '<'                    ? (++at, true)
+                                : startsWith (text, at, "<!--")      ? skipPast ("-->")
+                                : startsWith (text, at, "<![CDATA[") ? skipPast ("]]>")
+                                : startsWith (text, at, "<?")        ? at == declarationAt && skipPast ("?>")
+                                : startsWith (text, at, "<!")        ? false
+                                : startsWith (text, at, "</")        ? endTag()
+                                                                     : startTag();
+                if (! ok)
                     return false;
-                i += length - 1;
             }
-            else if (startsWith (text, i, "<?"))
-            {
-                if (i != declarationAt)
-                    return false;
-            }
-            else if (startsWith (text, i, "<!") && ! startsWith (text, i, "<!--") && ! startsWith (text, i, "<![CDATA["))
-            {
-                return false;
-            }
+
+            return true;
         }
 
-        return true;
-    }
+    private:
+        bool reference()
+        {
+            const auto length = wellFormedReferenceLength (text, at);
+            at += length;
+            return length > 0;
+        }
+
+        bool skipPast (const char* terminator)
+        {
+            const auto found = text.find (terminator, at);
+            at = found == std::string::npos ? text.size() : found + std::char_traits<char>::length (terminator);
+            return found != std::string::npos;
+        }
+
+        bool endTag()
+        {
+            --depth;
+            return depth >= 0 && skipPast (">");
+        }
+
+        bool startTag()
+        {
+            if (++elements > limits::maximumElements || depth + 1 > limits::maximumDepth)
+                return false;
+
+            ++at;
+            if (nameEnd() == at)
+                return false;
+            at = nameEnd();
+
+            std::vector<std::string_view> names;
+
+            for (;;)
+            {
+                skipBlanks();
+
+                if (at >= text.size())
+                    return false;
+                if (text[at] == '>')
+                {
+                    ++depth;
+                    ++at;
+                    break;
+                }
+                if (startsWith (text, at, "/>"))
+                {
+                    at += 2;
+                    break;
+                }
+
+                const auto name = attributeName();
+                if (name.empty() || ! attributeValue())
+                    return false;
+
+                names.push_back (name);
+                if (names.size() > limits::maximumAttributes)
+                    return false;
+            }
+
+            std::sort (names.begin(), names.end());
+            return std::adjacent_find (names.begin(), names.end()) == names.end();
+        }
+
+        size_t nameEnd() const
+        {
+            auto end = at;
+            while (end < text.size() && ! isBlank (text[end]) && text[end] != '/' && text[end] != '>' && text[end] != '=')
+                ++end;
+            return end;
+        }
+
+        std::string_view attributeName()
+        {
+            const auto start = at;
+            at = nameEnd();
+            return std::string_view (text).substr (start, at - start);
+        }
+
+        /** ="..." or ='...', blanks allowed around the equals sign. */
+        bool attributeValue()
+        {
+            skipBlanks();
+            if (at >= text.size() || text[at] != '=')
+                return false;
+            ++at;
+            skipBlanks();
+            if (at >= text.size() || (text[at] != '"' && text[at] != '\''))
+                return false;
+
+            const auto quote = text[at++];
+            while (at < text.size() && text[at] != quote)
+            {
+                if (text[at] == '<')
+                    return false;
+                if (text[at] != '&')
+                    ++at;
+                else if (! reference())
+                    return false;
+            }
+
+            if (at >= text.size())
+                return false;
+            ++at;
+            return true;
+        }
+
+        void skipBlanks()
+        {
+            while (at < text.size() && isBlank (text[at]))
+                ++at;
+        }
+
+        const std::string& text;
+        size_t at = 0;
+        int depth = 0, elements = 0;
+    };
 
     // JUCE's parser forgives a text that stops inside the root's start tag (an empty root, which
     // would wipe the editor values) or inside its end tag. Saved data cut off like that is damaged.
@@ -146,29 +280,6 @@ namespace
         return lastTag == "</" + rootTag + ">" || (lastTag.startsWith ("<" + rootTag) && lastTag.endsWith ("/>"));
     }
 
-    // Well-formed XML names each attribute of an element once. JUCE's parser keeps every copy of
-    // a repeated one; the tree then reads the first and saving writes the last, so such a state
-    // would not save as it was restored.
-    bool repeatsAnAttribute (const juce::XmlElement& root)
-    {
-        std::vector<const juce::XmlElement*> pending { &root };
-
-        while (! pending.empty())
-        {
-            const auto* element = pending.back();
-            pending.pop_back();
-
-            std::set<juce::String> names;
-            for (int i = 0; i < element->getNumAttributes(); ++i)
-                if (! names.insert (element->getAttributeName (i)).second)
-                    return true;
-
-            for (const auto* child : element->getChildIterator())
-                pending.push_back (child);
-        }
-
-        return false;
-    }
 } // namespace
 
 std::unique_ptr<juce::XmlElement> readXml (const void* data, int sizeInBytes)
@@ -182,18 +293,81 @@ std::unique_ptr<juce::XmlElement> readXml (const void* data, int sizeInBytes)
     if (juce::ByteOrder::littleEndianInt (bytes) != stateMagic || length <= 0)
         return {};
 
-    // At most the bytes given; a zero byte ends the text.
-    const auto utf8 = validUtf8 (bytes + 8, static_cast<size_t> (juce::jmin (length, sizeInBytes - 8)));
-    if (! usesOnlyPlainMarkup (utf8))
+    // At most the bytes given; a zero byte ends the text. Only as far as the size bound is looked at.
+    const auto available = static_cast<size_t> (juce::jmin (length, sizeInBytes - 8));
+    const auto* end = static_cast<const char*> (std::memchr (bytes + 8, 0, juce::jmin (available, limits::maximumTextBytes + 1)));
+    const auto textBytes = end != nullptr ? static_cast<size_t> (end - (bytes + 8)) : available;
+    if (textBytes > limits::maximumTextBytes)
+        return {};
+
+    const auto utf8 = validUtf8 (bytes + 8, textBytes);
+    if (! MarkupCheck (utf8).passes())
         return {};
 
     const auto text = juce::String::fromUTF8 (utf8.data(), static_cast<int> (utf8.size()));
     auto xml = juce::parseXML (text);
 
-    if (xml == nullptr || ! endsWithClosedRoot (text, xml->getTagName()) || repeatsAnAttribute (*xml))
+    if (xml == nullptr || ! endsWithClosedRoot (text, xml->getTagName()))
         return {};
 
     return xml;
+}
+
+std::unique_ptr<juce::XmlElement> keepKnown (const juce::XmlElement& root, const std::function<bool (const juce::String&)>& isParameterId)
+{
+    static const juce::Identifier idKey { "id" }, valueKey { "value" };
+
+    const auto copyAttribute = [] (const juce::XmlElement& from, juce::XmlElement& to, const juce::Identifier& name)
+    {
+        if (from.hasAttribute (name.toString()))
+            to.setAttribute (name, from.getStringAttribute (name.toString()));
+    };
+
+    auto kept = std::make_unique<juce::XmlElement> (root.getTagName());
+    copyAttribute (root, *kept, config::editorScaleId);
+
+    std::set<juce::String> parameterIds;
+    bool editorValuesKept = false;
+
+    for (const auto* child : root.getChildIterator())
+    {
+        // The tree reads the first editor child and the first entry of each parameter; saving
+        // would write the others back, so they are dropped here.
+        if (child->hasTagName (config::nonAudioParametersId.toString()))
+        {
+            if (std::exchange (editorValuesKept, true))
+                continue;
+
+            auto* editorValues = kept->createNewChildElement (child->getTagName());
+            const auto known = config::createNonAudioParameters();
+            for (int i = 0; i < known.getNumProperties(); ++i)
+                copyAttribute (*child, *editorValues, known.getPropertyName (i));
+            continue;
+        }
+
+        const auto id = child->getStringAttribute (idKey.toString());
+        if (! child->hasAttribute (idKey.toString()) || ! isParameterId (id) || ! parameterIds.insert (id).second)
+            continue;
+
+        auto* entry = kept->createNewChildElement (child->getTagName());
+        copyAttribute (*child, *entry, idKey);
+        copyAttribute (*child, *entry, valueKey);
+    }
+
+    return kept;
+}
+
+juce::ValueTree readState (const void* data, int sizeInBytes, const std::function<bool (const juce::String&)>& isParameterId)
+{
+    const auto xml = readXml (data, sizeInBytes);
+    if (xml == nullptr)
+        return {};
+
+    auto tree = juce::ValueTree::fromXml (*keepKnown (*xml, isParameterId));
+    if (tree.isValid())
+        convertForRestoring (tree);
+
+    return tree;
 }
 
 int selectionMaskOf (const juce::var& selection)

@@ -86,6 +86,26 @@ juce::AudioBuffer<float> drums (int numHits)
     return test_support::makeDrumFixture (settings).main;
 }
 
+/** The running processor with a gate view installed, recording what it pushes. */
+struct GateViewStage
+{
+    GateViewStage()
+    {
+        running.set ("threshold", -25.0f);
+        running.processor.setVisualisation (view);
+        view->setSize (viewWidth, viewHeight);
+    }
+
+    void play (juce::AudioBuffer<float>& track)
+    {
+        running.process (track, nullptr, [this] (const auto& processed, int, int length) { pushed.record (running.processor, processed, length); });
+    }
+
+    test_support::RunningProcessor running { sampleRate, 480 };
+    std::shared_ptr<Visualisation> view = std::make_shared<Visualisation> (running.processor);
+    PushedLevels pushed;
+};
+
 /** The detector line passes through every point's highest level. */
 void checkLineFollows (const juce::Image& image, const std::vector<double>& detectorMaxima)
 {
@@ -114,20 +134,15 @@ Area areaAtBottom (const juce::Image& image, int j, double lineRow)
 
 TEST_CASE ("Fed by the running processor, the gate view draws the levels where they belong", "[gui][gateview]")
 {
-    test_support::RunningProcessor running (sampleRate, 480);
-    running.set ("threshold", -25.0f);
-
-    auto view = std::make_shared<Visualisation> (running.processor);
-    running.processor.setVisualisation (view);
-    view->setSize (viewWidth, viewHeight);
-    REQUIRE (view->getDetectorTrace().getSamplesPerBlock() == valuesPerPoint);
+    GateViewStage stage;
+    REQUIRE (stage.view->getDetectorTrace().getSamplesPerBlock() == valuesPerPoint);
 
     // Twelve hits over 3.1 s: the whole three-second history is drum track.
     auto track = drums (12);
-    PushedLevels pushed;
-    running.process (track, nullptr, [&] (const auto& processed, int, int length) { pushed.record (running.processor, processed, length); });
+    stage.play (track);
 
-    const auto image = gui::snapshotOf (*view);
+    const auto& pushed = stage.pushed;
+    const auto image = gui::snapshotOf (*stage.view);
     const auto detector = pushed.pointMaxima (pushed.detector);
     const auto output = pushed.pointMaxima (pushed.output);
 
@@ -163,30 +178,23 @@ TEST_CASE ("Fed by the running processor, the gate view draws the levels where t
 
 TEST_CASE ("With side-chain listen on, the output area empties while the detector line moves on", "[gui][gateview]")
 {
-    test_support::RunningProcessor running (sampleRate, 480);
-    running.set ("threshold", -25.0f);
-
-    auto view = std::make_shared<Visualisation> (running.processor);
-    running.processor.setVisualisation (view);
-    view->setSize (viewWidth, viewHeight);
-
-    PushedLevels pushed;
-    auto record = [&] (const auto& processed, int, int length) { pushed.record (running.processor, processed, length); };
+    GateViewStage stage;
+    auto& pushed = stage.pushed;
 
     // Three seconds as usual, then half the history with listen on.
     auto before = drums (12);
-    running.process (before, nullptr, record);
+    stage.play (before);
 
-    running.set ("sidechainListen", 1.0f);
+    stage.running.set ("sidechainListen", 1.0f);
     const auto listeningFrom = (int) pushed.output.size();
     auto during = drums (6);
-    running.process (during, nullptr, record);
+    stage.play (during);
 
     // While listening, the view is given silence for the output: it is not what was played.
     for (auto i = (size_t) listeningFrom; i < pushed.output.size(); ++i)
         pushed.output[i] = -100.0;
 
-    const auto image = gui::snapshotOf (*view);
+    const auto image = gui::snapshotOf (*stage.view);
     const auto detector = pushed.pointMaxima (pushed.detector);
     const auto output = pushed.pointMaxima (pushed.output);
 

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <string>
 #include <thread>
 
 using namespace host_support;
@@ -570,5 +571,18 @@ TEST_CASE ("Garbage state changes nothing and never breaks the plug-in", "[host]
     // The good state still restores afterwards.
     plugin->setStateInformation (goodHostState.getData(), (int) goodHostState.getSize());
     requireUnchanged ("the good state again");
+
+    // Nested deep enough to overflow the stack of a recursive parser.
+    std::string nested = "<BrimvaleParameters>";
+    for (int level = 0; level < 30000; ++level)
+        nested += "<a>";
+    for (int level = 0; level < 30000; ++level)
+        nested += "</a>";
+    nested += "</BrimvaleParameters>";
+    auto deep = header ((juce::int32) nested.size());
+    deep.append (nested.data(), nested.size());
+    const auto wrappedDeep = withPluginState (format, goodHostState, deep);
+    plugin->setStateInformation (wrappedDeep.getData(), (int) wrappedDeep.getSize());
+    requireUnchanged ("plug-in state nested 30000 deep");
     CHECK (reportedLatency (*plugin, 480) == 480);
 }

@@ -68,6 +68,10 @@ DesktopWindow::DesktopWindow (juce::Component& content, int width, int height)
     window.setOpaque (true);
     window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     window.setVisible (true);
+
+    // The X server has no window manager to focus a new window, as a desktop would; without focus,
+    // JUCE refuses keyboard focus to components and closes pop-up menus at once.
+    peer().grabFocus();
     dispatchPendingMessages();
 }
 
@@ -105,6 +109,9 @@ void Pointer::send (juce::Point<float> windowPosition, juce::ModifierKeys mods)
 {
     clock += stepMs;
     current = windowPosition;
+    // As the X event handler does before it hands an event to the peer: pop-up menus and
+    // modifier checks read the global state, not the event's.
+    juce::ModifierKeys::currentModifiers = mods;
     peerOf (window).handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, windowPosition, mods,
                                       juce::MouseInputSource::defaultPressure, 0.0f, clock);
 }

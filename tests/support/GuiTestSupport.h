@@ -16,7 +16,8 @@ void dispatchPendingMessages (int maxMessages = 500);
 void runMessageLoopFor (int milliseconds);
 
 /** Puts a component on the desktop as a top-level window of the given size for the lifetime of
-    this object, and takes it off again. */
+    this object, and takes it off again. The window gets the keyboard focus, as a window manager
+    would give it to a new window. */
 class DesktopWindow
 {
 public:
@@ -75,6 +76,20 @@ private:
 bool pressKey (juce::Component& topLevel, const juce::KeyPress& key);
 /** Types text character by character, then nothing else (no Return). */
 void typeText (juce::Component& topLevel, const juce::String& text);
+
+/** The first component of type T among the descendants of `parent` (depth first), or null. */
+template <typename T>
+T* findDescendant (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<T*> (child))
+            return found;
+        if (auto* found = findDescendant<T> (*child))
+            return found;
+    }
+    return nullptr;
+}
 
 /** What the component draws, at its natural size (scale 1), as an ARGB image. */
 juce::Image snapshotOf (juce::Component& component);

@@ -4,6 +4,8 @@
 #include <catch2/catch.hpp>
 
 #include <cmath>
+#include <functional>
+#include <set>
 #include <optional>
 #include <utility>
 
@@ -382,4 +384,142 @@ TEST_CASE ("Save, restore and save again gives the same state", "[state]")
         CHECK (copy.mParameters.getParameter (ranged->getParameterID())->getValue() == ranged->getValue());
     }
     CHECK (selection (copy) == std::vector<bool> { false, true, false, false, false, true });
+}
+
+namespace
+{
+/** Runs a function on a thread with a small stack, as some hosts give their worker threads. */
+void runOnSmallStack (size_t stackBytes, std::function<void()> function)
+{
+    struct Worker : juce::Thread
+    {
+        Worker (size_t bytes, std::function<void()> f) : juce::Thread ("small stack", bytes), work (std::move (f)) {}
+        void run() override { work(); }
+        std::function<void()> work;
+    };
+
+    Worker worker (stackBytes, std::move (function));
+    REQUIRE (worker.startThread());
+    REQUIRE (worker.waitForThreadToExit (60000));
+}
+
+// Big texts are built as std::string: appending to a juce::String grows it one piece at a time.
+juce::String stateWithThresholdAnd (const std::string& rootAttributes, const std::string& children)
+{
+    return juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <BrimvaleParameters" + rootAttributes
+                         + "><PARAM id=\"threshold\" value=\"-5\"/>" + children + "</BrimvaleParameters>");
+}
+
+std::string repeated (const std::string& text, int times)
+{
+    std::string result;
+    result.reserve (text.size() * (size_t) times);
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+} // namespace
+
+TEST_CASE ("A state nested deeper than a saved state can be is refused before it is parsed", "[state]")
+{
+    // A saved state nests two levels. Parsing thousands recursively overflows a worker thread's stack.
+    const auto levels = GENERATE (4000, 30000);
+    CAPTURE (levels);
+
+    const auto deep = wrap (stateWithThresholdAnd ({}, repeated ("<a>", levels) + repeated ("</a>", levels)));
+
+    BrimvaleAudioProcessor processor;
+    setValue (processor, "threshold", -30.0f);
+    const auto before = save (processor);
+
+    runOnSmallStack (256 * 1024, [&] { restore (processor, deep); });
+
+    CHECK (rawValue (processor, "threshold") == Approx (-30.0f));
+    const auto unchanged = save (processor) == before;   // compared aside: a failure would print megabytes
+    CHECK (unchanged);
+}
+
+TEST_CASE ("States far beyond a saved state's size or counts are refused whole", "[state]")
+{
+    // A saved state is a few kilobytes with fewer than a hundred elements of a few attributes each.
+    struct Case
+    {
+        const char* what;
+        juce::String text;
+    };
+
+    std::string manyAttributes;
+    for (int i = 0; i < 10000; ++i)
+        manyAttributes += " a" + std::to_string (i) + "=\"1\"";
+
+    const Case cases[] = {
+        { "ten thousand attributes on the root", stateWithThresholdAnd (manyAttributes, {}) },
+        { "ten thousand attributes on an entry", stateWithThresholdAnd ({}, "<PARAM id=\"hold\" value=\"20\"" + manyAttributes + "/>") },
+        { "a hundred thousand unknown children", stateWithThresholdAnd ({}, repeated ("<junk/>", 100000)) },
+        { "a one megabyte attribute", stateWithThresholdAnd (" junk=\"" + std::string (1 << 20, 'x') + "\"", {}) },
+    };
+
+    for (const auto& c : cases)
+    {
+        BrimvaleAudioProcessor processor;
+        setValue (processor, "threshold", -30.0f);
+        const auto before = save (processor);
+
+        restore (processor, wrap (c.text));
+        INFO (c.what);
+        CHECK (rawValue (processor, "threshold") == Approx (-30.0f));
+        const auto unchanged = save (processor) == before;
+        CHECK (unchanged);
+    }
+}
+
+TEST_CASE ("Restoring keeps only what the plug-in knows: parameters, editor values and the editor's scale", "[state]")
+{
+    const juce::String text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <BrimvaleParameters scale_fac_id=\"1.5\" junk=\"x\">"
+        "<PARAM id=\"threshold\" value=\"-5\" colour=\"red\"><nested deeper=\"1\"/></PARAM>"
+        "<PARAM id=\"threshold\" value=\"-40\"/>"     // a second entry for the same parameter
+        "<PARAM id=\"noSuchParameter\" value=\"3\"/>"
+        "<Junk a=\"1\"><Deeper/></Junk>"
+        "<NonAudioParameters SelectedTab=\"2\" selectedFilters=\"5\" stranger=\"1\"/>"
+        "<NonAudioParameters SelectedTab=\"3\"/>"
+        "</BrimvaleParameters>";
+
+    BrimvaleAudioProcessor processor;
+    restore (processor, wrap (text));
+
+    CHECK (rawValue (processor, "threshold") == Approx (-5.0f));   // the first entry, as the tree reads it
+    CHECK (editorValues (processor)["SelectedTab"].toString() == "2");
+    CHECK (selection (processor) == std::vector<bool> { true, false, true, false, false, false });
+
+    const auto xml = unwrap (save (processor));
+    REQUIRE (xml != nullptr);
+    CHECK (xml->getNumAttributes() == 1);
+    CHECK (xml->getStringAttribute ("scale_fac_id") == "1.5");
+
+    const juce::StringArray editorKeys { "soloNode", "selectedFilter", "selectedFilters", "SelectedTab", "eqDisplay", "sidechainListen" };
+    std::set<juce::String> ids;
+    int editorChildren = 0;
+
+    for (const auto* child : xml->getChildIterator())
+    {
+        INFO (child->toString());
+        CHECK (child->getNumChildElements() == 0);
+
+        if (child->hasTagName ("NonAudioParameters"))
+        {
+            ++editorChildren;
+            for (int i = 0; i < child->getNumAttributes(); ++i)
+                CHECK (editorKeys.contains (child->getAttributeName (i)));
+            continue;
+        }
+
+        CHECK (child->hasTagName ("PARAM"));
+        CHECK (child->getNumAttributes() == 2);
+        CHECK (ids.insert (child->getStringAttribute ("id")).second);
+        CHECK (processor.mParameters.getParameter (child->getStringAttribute ("id")) != nullptr);
+    }
+
+    CHECK (editorChildren == 1);
+    CHECK (ids.size() == 54);
 }

@@ -16,6 +16,8 @@ namespace
     constexpr int cellPadding = 8;
     constexpr int cellGap = 12;
     constexpr int rowGap = 14;
+    constexpr int minimumWidth = 480;
+    constexpr int maximumWidth = 1150;
 
     juce::Font sheetFont (float height) { return juce::Font (ombrel::Fonts::book()).withHeight (height); }
 
@@ -67,27 +69,49 @@ int ContactSheet::numCells() const noexcept
 
 juce::Image ContactSheet::render() const
 {
-    int width = 480;
-    int height = margin + titleHeight;
+    // Lay every heading and cell out first, wrapping a row's cells onto further lines so that the
+    // sheet stays narrow enough to be looked at without shrinking.
+    struct Placed
+    {
+        const Cell* cell;
+        juce::Rectangle<int> bounds;
+    };
+
+    std::vector<Placed> placed;
+    std::vector<std::pair<const juce::String*, int>> headings;
+    int width = minimumWidth;
+    int y = margin + titleHeight;
 
     for (const auto& row : rows)
     {
-        int rowWidth = margin;
-        int rowHeight = 0;
+        headings.emplace_back (&row.heading, y);
+        y += headingHeight;
+
+        int x = margin;
+        int lineHeight = 0;
 
         for (const auto& cell : row.cells)
         {
-            rowWidth += cellWidth (cell) + cellGap;
-            rowHeight = std::max (rowHeight, cellHeight (cell.image));
+            const auto w = cellWidth (cell);
+            const auto h = cellHeight (cell.image);
+
+            if (x > margin && x + w > maximumWidth - margin)
+            {
+                x = margin;
+                y += lineHeight + cellGap;
+                lineHeight = 0;
+            }
+
+            placed.push_back ({ &cell, { x, y, w, h } });
+            width = std::max (width, x + w + margin);
+            x += w + cellGap;
+            lineHeight = std::max (lineHeight, h);
         }
 
-        width = std::max (width, rowWidth + margin);
-        height += headingHeight + rowHeight + rowGap;
+        y += lineHeight + rowGap;
     }
 
-    height += margin;
-
-    juce::Image sheet (juce::Image::ARGB, width, height, true);
+    juce::Image sheet (juce::Image::ARGB, width, y + margin, true);
     juce::Graphics g (sheet);
     g.fillAll (sheetBackground);
 
@@ -95,41 +119,29 @@ juce::Image ContactSheet::render() const
     g.setFont (sheetFont (20.0f));
     g.drawText (title, margin, margin, width - 2 * margin, titleHeight - 8, juce::Justification::centredLeft);
 
-    int y = margin + titleHeight;
+    g.setColour (juce::Colour (0xFFC9B4BC));
+    g.setFont (sheetFont (14.0f));
+    for (const auto& [heading, top] : headings)
+        g.drawText (*heading, margin, top, width - 2 * margin, headingHeight - 4, juce::Justification::bottomLeft);
 
-    for (const auto& row : rows)
+    for (const auto& [cell, bounds] : placed)
     {
-        g.setColour (juce::Colour (0xFFC9B4BC));
-        g.setFont (sheetFont (14.0f));
-        g.drawText (row.heading, margin, y, width - 2 * margin, headingHeight - 4, juce::Justification::bottomLeft);
-        y += headingHeight;
+        auto area = bounds;
+        const auto captionArea = area.removeFromBottom (captionHeight);
 
-        int x = margin;
-        int rowHeight = 0;
+        g.setColour (cell->background);
+        g.fillRect (area);
 
-        for (const auto& cell : row.cells)
-        {
-            const auto w = cellWidth (cell);
-            const auto h = cellHeight (cell.image);
+        const auto imageX = area.getX() + (area.getWidth() - cell->image.getWidth()) / 2;
+        g.drawImageAt (cell->image, imageX, area.getY() + cellPadding);
 
-            g.setColour (cell.background);
-            g.fillRect (x, y, w, h - captionHeight);
-            const auto imageX = x + (w - cell.image.getWidth()) / 2;
-            g.drawImageAt (cell.image, imageX, y + cellPadding);
+        // A faint frame just outside the picture shows the component's own bounds.
+        g.setColour (juce::Colours::white.withAlpha (0.12f));
+        g.drawRect (imageX - 1, area.getY() + cellPadding - 1, cell->image.getWidth() + 2, cell->image.getHeight() + 2);
 
-            // A faint frame just outside the picture shows the component's own bounds.
-            g.setColour (juce::Colours::white.withAlpha (0.12f));
-            g.drawRect (imageX - 1, y + cellPadding - 1, cell.image.getWidth() + 2, cell.image.getHeight() + 2);
-
-            g.setColour (juce::Colour (0xFFE5E5E5));
-            g.setFont (sheetFont (12.0f));
-            g.drawText (cell.caption, x, y + h - captionHeight, w, captionHeight, juce::Justification::centred);
-
-            x += w + cellGap;
-            rowHeight = std::max (rowHeight, h);
-        }
-
-        y += rowHeight + rowGap;
+        g.setColour (juce::Colour (0xFFE5E5E5));
+        g.setFont (sheetFont (12.0f));
+        g.drawText (cell->caption, captionArea, juce::Justification::centred);
     }
 
     return sheet;

@@ -1,0 +1,126 @@
+#include "core/PluginProcessor.h"
+#include "gui/ComponentMouseStateManager.h"
+#include "gui/ComponentWithSideDotButton.h"
+#include "gui/OmbrelGeneralLookAndFeel.h"
+#include "gui/TabManager.h"
+#include "gui/visualisation/OmbrelPeakMeter.h"
+#include "gui/visualisation/OmbrelThresholdReturnSlider.h"
+#include "support/GuiTestSupport.h"
+#include "support/RealInput.h"
+
+#include <catch2/catch.hpp>
+
+namespace gui = test_support::gui;
+
+namespace
+{
+/** The editor's meter column, gate-view area and tab row, laid out and wired as the editor lays
+    out and wires them, bound to a real processor. */
+struct EditorStage : juce::Component
+{
+    explicit EditorStage (ombrel::BrimvaleAudioProcessor& p)
+        : processor (p),
+          meter (p.mDataSource),
+          faders (p.mParameters, "threshold", "return"),
+          lines (p.mParameters, "threshold", "return"),
+          tabs (p.mParameters, "SelectedTab")
+    {
+        setName ("sorvanta end-to-end");
+        setLookAndFeel (&lookAndFeel);
+
+        debleedTab.component.setButtonText ("DEBLEED");
+        debleedTab.dot.setButtonText ("DEBLEED");
+        debleedAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (p.mParameters, "debleed", debleedTab.dot);
+        hover.addComponent (debleedTab.component);
+        hover.addComponent (debleedTab.dot);
+        hover.addComponent (lines.thresholdLine);
+        hover.addComponent (lines.returnLine);
+
+        for (auto* c : std::initializer_list<juce::Component*> { &meter, &faders, &lines, &debleedTab, &gatePanel, &debleedPanel })
+            addAndMakeVisible (c);
+
+        tabs.setTabs ({ nullptr, nullptr, &debleedTab.component }, { { &gatePanel }, {}, { &debleedPanel } });
+        setSize (450, 430);
+    }
+
+    ~EditorStage() override { setLookAndFeel (nullptr); }
+
+    void resized() override
+    {
+        meter.setBounds (21, 46, 54, 174);
+        faders.setBounds (20, 63, 18, 157);
+        lines.setBounds (84, 63, 366, 157);
+        debleedTab.setBounds (338, 221, 111, 28);
+        gatePanel.setBounds (0, 250, 450, 150);
+        debleedPanel.setBounds (0, 250, 450, 150);
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xFF2A2130)); }
+
+    ombrel::BrimvaleAudioProcessor& processor;
+    ombrel::OmbrelGeneralLookAndFeel lookAndFeel;
+    OmbrelPeakMeter meter;
+    OmbrelThresholdReturnSlider faders;
+    OmbrelThresholdReturnSliderLines lines;
+    ombrel::ComponentWithSideDotButton<juce::TextButton> debleedTab;
+    juce::Component gatePanel, debleedPanel;
+    ombrel::ComponentMouseStateManager hover;
+    ombrel::TabManager tabs;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> debleedAttachment;
+};
+
+float parameter (ombrel::BrimvaleAudioProcessor& processor, const char* id)
+{
+    return processor.mParameters.getRawParameterValue (id)->load();
+}
+
+int selectedTab (ombrel::BrimvaleAudioProcessor& processor)
+{
+    return (int) processor.mParameters.state.getChildWithName ("NonAudioParameters")["SelectedTab"];
+}
+} // namespace
+
+TEST_CASE ("End to end: real clicks and drags on the tabs, faders and lines change the parameters", "[gui][e2e]")
+{
+    ombrel::BrimvaleAudioProcessor processor;
+    EditorStage stage (processor);
+    gui::DesktopWindow window (stage, 450, 430);
+    gui::RealInput input (stage);
+
+    const auto threshold = [&] { return parameter (processor, "threshold"); };
+
+    // The DEBLEED dot switches the section off without switching tabs; the text selects the tab,
+    // and a second click returns to the gate panel.
+    REQUIRE (parameter (processor, "debleed") > 0.5f); // on by default
+    input.click (stage.debleedTab, { 102, 14 });
+    REQUIRE (gui::waitUntil ([&] { return parameter (processor, "debleed") < 0.5f; }));
+    CHECK (selectedTab (processor) == 0);
+
+    input.click (stage.debleedTab, { 40, 14 });
+    REQUIRE (gui::waitUntil ([&] { return stage.debleedPanel.isVisible(); }));
+    CHECK (selectedTab (processor) == 2);
+    CHECK_FALSE (stage.gatePanel.isVisible());
+
+    input.click (stage.debleedTab, { 40, 14 });
+    REQUIRE (gui::waitUntil ([&] { return stage.gatePanel.isVisible(); }));
+    CHECK (selectedTab (processor) == 0);
+    CHECK (parameter (processor, "debleed") < 0.5f);
+
+    // The threshold fader, from -12 dB (handle top at y 30 of 157), up by 30 pixels: +15.6 dB.
+    REQUIRE (threshold() == Approx (-12.0f));
+    input.drag (stage.faders, { 14, 32 }, { 14, 2 });
+    REQUIRE (gui::waitUntil ([&] { return threshold() > -12.0f; }));
+    CHECK (threshold() == Approx (-12.0f + 78.0f * 30.0f / 150.0f).margin (0.6));
+
+    // The threshold line, from there down by 40 pixels: -20.8 dB.
+    const auto before = threshold();
+    const auto lineY = juce::roundToInt ((157.0 - 4.0) * (6.0 - before) / 78.0) + 2;
+    input.drag (stage.lines, { 200, lineY }, { 200, lineY + 40 });
+    REQUIRE (gui::waitUntil ([&] { return threshold() < before - 10.0f; }));
+    CHECK (threshold() == Approx (before - 78.0f * 40.0f / 150.0f).margin (0.6));
+
+    // A double-click on the line returns it to -12 dB.
+    const auto resetY = juce::roundToInt ((157.0 - 4.0) * (6.0 - threshold()) / 78.0) + 2;
+    input.click (stage.lines, { 100, resetY }, 2);
+    CHECK (gui::waitUntil ([&] { return threshold() == Approx (-12.0f); }));
+}
