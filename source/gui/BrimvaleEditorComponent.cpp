@@ -1,6 +1,7 @@
 #include "gui/BrimvaleEditorComponent.h"
 
 #include "gui/Palette.h"
+#include "gui/controls/SliderSetup.h"
 
 #include <SorvantaBinaryData.h>
 
@@ -33,7 +34,9 @@ BrimvaleEditorComponent::BrimvaleEditorComponent (BrimvaleAudioProcessor& p)
       listenImages (listenIcons()),
       tabManager (p.mParameters, config::non_audio_parameters::sSelectedTab.key),
       peakMeter (p.mDataSource),
-      presetManager (p)
+      faderPair (p.mParameters, config::Gate::threshold.id, config::Gate::thresholdReturn.id),
+      presetManager (p),
+      presetActions (presetManager, p, presetButtons, presetLabel)
 {
     // The gate view: shared with the processor, which feeds it from the audio thread.
     gateView = std::make_shared<BrimvaleAudioProcessor::Visualisation> (processor);
@@ -52,34 +55,50 @@ BrimvaleEditorComponent::BrimvaleEditorComponent (BrimvaleAudioProcessor& p)
                                                               [this] (bool listening) { listenChanged (listening); });
     buttonAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (parameters, config::Gate::sidechainListen.id, listenButton));
 
-    tabManager.setTabs ({ nullptr, nullptr, &debleedTab.component }, { {}, {}, {} });
+    tabManager.setTabs ({ nullptr, &dynamicsTab.component, &debleedTab.component }, { {}, {}, {} });
 
     setWantsKeyboardFocus (true);
     background = juce::ImageCache::getFromMemory (SorvantaBinaryData::background_png, SorvantaBinaryData::background_pngSize);
 
-    // Tab row.
-    addAndMakeVisible (sidechainButton);
-    addAndMakeVisible (debleedTab);
+    for (auto& button : presetButtons)
+        addAndMakeVisible (button);
+    // The label spans the whole bar and lets clicks through to the buttons over it.
+    addAndMakeVisible (presetLabel);
+    presetLabel.toBack();
 
+    // Tab row.
+    for (auto* c : std::initializer_list<juce::Component*> { &sidechainButton, &curveSlider, &dynamicsTab, &debleedTab })
+        addAndMakeVisible (c);
+
+    setUpToggle (dynamicsTab.dot, config::Macro::transientSwitch);
     setUpToggle (sidechainButton, config::Macro::sidechainToggle);
     sidechainButton.onStateChange = [this] { sidechainChanged(); };
     sidechainChanged();
+    setUpBarSlider (dynamicsTab.component, config::Macro::transients);
 
     debleedTab.component.setButtonText (config::Macro::debleed.label);
     mouseStateManager.addComponent (debleedTab.component);
     debleedTab.dot.setButtonText (config::Macro::debleed.label);
     mouseStateManager.addComponent (debleedTab.dot);
     buttonAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (parameters, config::Macro::debleed.id, debleedTab.dot));
+    setUpBarSlider (curveSlider, config::Macro::curve);
 
     debleedTab.component.getProperties().set (OmbrelGeneralLookAndFeel::sButtonTypeIdentifier, OmbrelGeneralLookAndFeel::tabButton);
     sidechainButton.getProperties().set (OmbrelGeneralLookAndFeel::sButtonTypeIdentifier, OmbrelGeneralLookAndFeel::toggleWithDot);
 
     debleedTab.dot.onStateChange = [this] { debleedChanged(); };
     debleedChanged();
+    dynamicsTab.dot.onStateChange = [this] { dynamicsChanged(); };
+    dynamicsChanged();
 
-    peakMeter.setFont (Fonts::light());
+    peakMeter.setFont (juce::Font (Fonts::light()).withHeight (14.0f));
     peakMeter.setOutputBarColour (colours::gate_graph_area);
     addAndMakeVisible (peakMeter);
+
+    faderPair.thresholdSlider.getOmbrelLookAndFeel().handleColour = colours::meters_handle_fill1;
+    faderPair.returnSlider.getOmbrelLookAndFeel().handleColour = colours::meters_handle_fill2;
+    // In front of the meter it lies over.
+    addAndMakeVisible (faderPair);
 
     const auto artwork = background.getBounds().toFloat();
     naturalBounds = artwork.transformedBy (juce::AffineTransform::scale (1.0f / 3.0f)).getSmallestIntegerContainer();
@@ -103,6 +122,11 @@ void BrimvaleEditorComponent::setUpToggle (juce::Button& button, const config::B
     buttonAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (parameters, descriptor.id, button));
 }
 
+void BrimvaleEditorComponent::setUpBarSlider (OmbrelSlider& slider, const config::SliderDescriptor<float>& descriptor)
+{
+    sliderAttachments.add (gui::setupBarSlider (slider, descriptor, parameters).release());
+}
+
 void BrimvaleEditorComponent::listenChanged (bool listening)
 {
     juce::ignoreUnused (listening);
@@ -117,6 +141,10 @@ void BrimvaleEditorComponent::debleedChanged()
 {
     debleedTab.component.getProperties().set (OmbrelGeneralLookAndFeel::sEnabledIdentifier, debleedTab.dot.getToggleState());
     debleedTab.repaint();
+}
+
+void BrimvaleEditorComponent::dynamicsChanged()
+{
 }
 
 void BrimvaleEditorComponent::paint (juce::Graphics& g)
@@ -137,9 +165,11 @@ void BrimvaleEditorComponent::paint (juce::Graphics& g)
 void BrimvaleEditorComponent::resized()
 {
     const auto width = getWidth(), height = getHeight();
-    const auto presetBarHeight = juce::jmin (30, height);
+
+    PresetBarActions::layout (presetButtons, presetLabel, width, height);
 
     peakMeter.setBounds (21, 46, 54, 174);
+    faderPair.setBounds (20, 63, 18, 157);
 
     auto iconStrip = juce::Rectangle<int> (84, 42, width - 85, 24);
     listenButton.setBounds (iconStrip.removeFromRight (24));
@@ -151,13 +181,11 @@ void BrimvaleEditorComponent::resized()
     const auto column = (int) (0.25 * width);
     sidechainButton.setBounds (tabRow.removeFromLeft (column));
     tabRow.removeFromLeft (1);
-    tabRow.removeFromLeft (column); // CURVE
+    curveSlider.setBounds (tabRow.removeFromLeft (column));
     tabRow.removeFromLeft (1);
-    tabRow.removeFromLeft (column - 1); // Dynamics
+    dynamicsTab.setBounds (tabRow.removeFromLeft (column - 1));
     tabRow.removeFromLeft (1);
     debleedTab.setBounds (tabRow.removeFromLeft (column - 1));
-
-    juce::ignoreUnused (presetBarHeight);
 }
 
 void BrimvaleEditorComponent::timerCallback()

@@ -7,7 +7,11 @@
 #include "gui/NonAudioParameterManager.h"
 #include "gui/OmbrelGeneralLookAndFeel.h"
 #include "gui/TabManager.h"
+#include "gui/controls/OmbrelPresetControls.h"
+#include "gui/controls/OmbrelSlider.h"
+#include "gui/controls/PresetBar.h"
 #include "gui/visualisation/OmbrelPeakMeter.h"
+#include "gui/visualisation/OmbrelThresholdReturnSlider.h"
 #include "presets/PresetManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -45,16 +49,22 @@ public:
 
     std::shared_ptr<BrimvaleAudioProcessor::Visualisation> gateView;
 
+    OmbrelSlider curveSlider;
     ComponentWithSideDotButton<juce::TextButton> debleedTab;
     juce::TextButton sidechainButton;
+    ComponentWithSideDotButton<OmbrelSlider> dynamicsTab;
     ComponentMouseStateManager mouseStateManager;
     OmbrelGeneralLookAndFeel generalLookAndFeel;
     TabManager tabManager;
     std::unique_ptr<NonAudioBooleanManager> listenManager;
 
     OmbrelPeakMeter peakMeter;
+    OmbrelThresholdReturnSlider faderPair;
 
     PresetManager presetManager;
+    PresetBarActions::Buttons presetButtons;
+    OmbrelPresetLabel presetLabel;
+    PresetBarActions presetActions;
 
     juce::OwnedArray<juce::AudioProcessorValueTreeState::SliderAttachment> sliderAttachments;
     juce::OwnedArray<juce::AudioProcessorValueTreeState::ButtonAttachment> buttonAttachments;
@@ -63,10 +73,12 @@ private:
     void timerCallback() override;
 
     void setUpToggle (juce::Button& button, const config::BooleanDescriptor& descriptor);
+    void setUpBarSlider (OmbrelSlider& slider, const config::SliderDescriptor<float>& descriptor);
 
     void listenChanged (bool listening);
     void sidechainChanged();
     void debleedChanged();
+    void dynamicsChanged();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrimvaleEditorComponent)
 };
