@@ -6,11 +6,11 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   juce-modules-source
-  libflac-dev libogg-dev libvorbis-dev libasound2-dev libfreetype-dev
+  libflac-dev libogg-dev libvorbis-dev libasound2-dev libjack-jackd2-dev libfreetype-dev
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev
   catch2 libbenchmark-dev
   clang libclang-rt-14-dev
-  lilv-utils lv2-dev
+  lilv-utils lv2-dev sordi
   xvfb xauth xdotool
   fonts-manrope
   fonts-dejavu-core

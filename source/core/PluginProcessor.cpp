@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
 
 #include "core/SavedState.h"
+#include "presets/FactoryPresets.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -256,10 +257,32 @@ bool BrimvaleAudioProcessor::acceptsMidi() const { return false; }
 bool BrimvaleAudioProcessor::producesMidi() const { return false; }
 bool BrimvaleAudioProcessor::isMidiEffect() const { return false; }
 
-int BrimvaleAudioProcessor::getNumPrograms() { return 1; }
-int BrimvaleAudioProcessor::getCurrentProgram() { return 0; }
-void BrimvaleAudioProcessor::setCurrentProgram (int) {}
-const juce::String BrimvaleAudioProcessor::getProgramName (int) { return {}; }
+int BrimvaleAudioProcessor::getNumPrograms() { return static_cast<int> (presets::factoryPresets().size()); }
+int BrimvaleAudioProcessor::getCurrentProgram() { return mCurrentProgram.load(); }
+
+void BrimvaleAudioProcessor::setCurrentProgram (int index)
+{
+    // The index may come straight from a host's saved preset: anything out of range changes nothing.
+    const auto& programs = presets::factoryPresets();
+    if (! juce::isPositiveAndBelow (index, static_cast<int> (programs.size())))
+        return;
+
+    const auto& preset = programs[static_cast<size_t> (index)];
+    if (presets::applyFactorySettings (preset, mParameters).failed())
+        return;
+
+    mPresetName.set (preset.name);
+    mCurrentProgram.store (index);
+}
+
+const juce::String BrimvaleAudioProcessor::getProgramName (int index)
+{
+    const auto& programs = presets::factoryPresets();
+    return juce::isPositiveAndBelow (index, static_cast<int> (programs.size())) ? programs[static_cast<size_t> (index)].name
+                                                                                 : juce::String();
+}
+
+// Factory presets keep their names.
 void BrimvaleAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 namespace

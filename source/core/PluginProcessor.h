@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Config.h"
+#include "core/PresetName.h"
 #include "dsp/DataSource.h"
 #include "dsp/Debleeder.h"
 #include "dsp/GateProcessor.h"
@@ -34,6 +35,9 @@ public:
     bool producesMidi() const override;
     bool isMidiEffect() const override;
 
+    /** The factory presets are the programs, in the preset library's order. Selecting one sets
+        every parameter as loading its file does and names it in mPresetName; hosts call this on
+        the message thread or a thread of their own, never on the audio thread. */
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int index) override;
@@ -65,7 +69,7 @@ public:
     DataSource mDataSource;
     std::shared_ptr<Visualisation> mVisualisation;
     juce::CriticalSection mDisplayLock;
-    juce::String mPresetName { "Default" };
+    PresetName mPresetName { "Default" };
     juce::AudioProcessorValueTreeState mParameters;
     dsp::DebleederProcessor mDebleeder;
     std::unique_ptr<dsp::GateProcessor> mGateProcessor;
@@ -80,6 +84,8 @@ private:
     juce::dsp::AudioBlock<float> mainBlockFor (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numMainChannels);
     void fillDetector (juce::AudioBuffer<float>& buffer, const juce::dsp::AudioBlock<float>& main, int start, int numSamples, int numMainChannels);
     void pushToVisualisation (const juce::dsp::AudioBlock<float>& main, int numSamples, bool listening);
+
+    std::atomic<int> mCurrentProgram { 0 };
 
     int mPreparedBlockSize = 0;
     double mPreparedSampleRate = 0.0;

@@ -20,11 +20,13 @@ struct FactoryPreset
     std::vector<FactorySetting> settings;
 };
 
-/** The presets that ship with the product, in resources/presets as "<name>.ovb". */
+/** The presets that ship with the product, in resources/presets as "<name>.ovb", in the
+    preset library's order (comesBefore); the host lists them as the plug-in's programs. */
 const std::vector<FactoryPreset>& factoryPresets();
 
-/** Returns every parameter to its default, then applies the preset's settings. Fails, naming the
-    ID, when a setting names no parameter. */
+/** Sets every parameter to the preset's setting, or to its default where the preset has none,
+    with the value its preset file stores (six significant digits). Fails, naming the ID and
+    changing nothing, when a setting names no parameter. */
 juce::Result applyFactorySettings (const FactoryPreset& preset, juce::AudioProcessorValueTreeState& parameters);
 
 /** Writes every factory preset with the preset library's own writer into an existing folder. */

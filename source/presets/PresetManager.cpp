@@ -2,6 +2,7 @@
 
 #include "core/PluginProcessor.h"
 #include "presets/PresetLineReader.h"
+#include "presets/PresetOrder.h"
 #include "presets/PresetText.h"
 
 #include <algorithm>
@@ -157,7 +158,7 @@ bool PresetManager::savePreset (const std::string& path)
 void PresetManager::publishLabel()
 {
     const auto label = fromBytes (currentLabel);
-    processorPresetName = label;
+    processorPresetName.set (label);
 
     if (onLabelChanged)
         onLabelChanged (label);
@@ -172,26 +173,38 @@ void PresetManager::createList()
 
 void PresetManager::collectPresets (const std::string& directory, int depth)
 {
-    std::error_code error;
-    fs::directory_iterator entries (directory, error);
-
-    for (const fs::directory_iterator end; ! error && entries != end; entries.increment (error))
+    struct Entry
     {
-        const auto name = entries->path().filename().string();
+        std::string name;
+        fs::file_type type;
+    };
 
+    std::vector<Entry> entries;
+    std::error_code error;
+    fs::directory_iterator found (directory, error);
+
+    for (const fs::directory_iterator end; ! error && found != end; found.increment (error))
+    {
         std::error_code statusError;
-        const auto status = entries->symlink_status (statusError);
-        if (statusError)
-            continue;
+        const auto status = found->symlink_status (statusError);
+        if (! statusError)
+            entries.push_back ({ found->path().filename().string(), status.type() });
+    }
 
-        if (fs::is_regular_file (status))
+    // The file system returns entries in an order of its own (hashed, on most Linux file
+    // systems): sort them, so that stepping goes by name and matches the host's program list.
+    std::sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b) { return presets::comesBefore (a.name, b.name); });
+
+    for (const auto& entry : entries)
+    {
+        if (entry.type == fs::file_type::regular)
         {
-            if (isCorrectSuffix (name))
-                presetList.push_back (directory + "/" + name);
+            if (isCorrectSuffix (entry.name))
+                presetList.push_back (directory + "/" + entry.name);
         }
-        else if (fs::is_directory (status) && depth < maximumFolderDepth)
+        else if (entry.type == fs::file_type::directory && depth < maximumFolderDepth)
         {
-            collectPresets (directory + "/" + name, depth + 1);
+            collectPresets (directory + "/" + entry.name, depth + 1);
         }
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/PresetName.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstddef>
@@ -82,8 +84,9 @@ public:
     std::function<void (const juce::String& label)> onLabelChanged;
 
     //==============================================================================
-    /** Rebuilds the list: a depth-first walk of the preset folder in file-system order; regular
-        files whose names end in the suffix; links and other entries skipped. */
+    /** Rebuilds the list: a depth-first walk of the preset folder, each folder's entries sorted by
+        name (presets::comesBefore); regular files whose names end in the suffix; links and other
+        entries skipped. */
     void createList();
 
     /** Reads a preset into the parameters without touching currentPath. */
@@ -121,7 +124,7 @@ private:
     int indexOfCurrentPreset() const;
 
     juce::AudioProcessorValueTreeState& parameters;
-    juce::String& processorPresetName;
+    PresetName& processorPresetName;
 
     std::string presetDirectory;
     std::string currentPath;

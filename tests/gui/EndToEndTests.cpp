@@ -1,8 +1,13 @@
 #include "core/PluginProcessor.h"
 #include "gui/ComponentMouseStateManager.h"
 #include "gui/ComponentWithSideDotButton.h"
+#include "gui/DebleedPanel.h"
+#include "gui/MainPanel.h"
 #include "gui/OmbrelGeneralLookAndFeel.h"
 #include "gui/TabManager.h"
+#include "gui/TransientsPanel.h"
+#include "gui/controls/OmbrelSlider.h"
+#include "gui/controls/SliderSetup.h"
 #include "gui/visualisation/OmbrelPeakMeter.h"
 #include "gui/visualisation/OmbrelThresholdReturnSlider.h"
 #include "support/GuiTestSupport.h"
@@ -23,6 +28,9 @@ struct EditorStage : juce::Component
           meter (p.mDataSource),
           faders (p.mParameters, "threshold", "return"),
           lines (p.mParameters, "threshold", "return"),
+          gatePanel (p.mParameters),
+          dynamicsPanel (p.mParameters),
+          debleedPanel (p.mParameters),
           tabs (p.mParameters, "SelectedTab")
     {
         setName ("sorvanta end-to-end");
@@ -31,15 +39,20 @@ struct EditorStage : juce::Component
         debleedTab.component.setButtonText ("DEBLEED");
         debleedTab.dot.setButtonText ("DEBLEED");
         debleedAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (p.mParameters, "debleed", debleedTab.dot);
+        dynamicsAttachment = ombrel::gui::setupBarSlider (dynamicsTab.component, ombrel::config::Macro::transients, p.mParameters);
+        dynamicsDotAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (p.mParameters, "transientsOn", dynamicsTab.dot);
+        hover.addComponent (dynamicsTab.dot);
         hover.addComponent (debleedTab.component);
         hover.addComponent (debleedTab.dot);
         hover.addComponent (lines.thresholdLine);
         hover.addComponent (lines.returnLine);
 
-        for (auto* c : std::initializer_list<juce::Component*> { &meter, &faders, &lines, &debleedTab, &gatePanel, &debleedPanel })
+        for (auto* c : std::initializer_list<juce::Component*> { &meter, &faders, &lines, &dynamicsTab, &debleedTab,
+                                                                 &gatePanel, &dynamicsPanel, &debleedPanel })
             addAndMakeVisible (c);
 
-        tabs.setTabs ({ nullptr, nullptr, &debleedTab.component }, { { &gatePanel }, {}, { &debleedPanel } });
+        tabs.setTabs ({ nullptr, &dynamicsTab.component, &debleedTab.component },
+                      { { &gatePanel }, { &dynamicsPanel }, { &debleedPanel } });
         setSize (450, 430);
     }
 
@@ -50,9 +63,10 @@ struct EditorStage : juce::Component
         meter.setBounds (21, 46, 54, 174);
         faders.setBounds (20, 63, 18, 157);
         lines.setBounds (84, 63, 366, 157);
+        dynamicsTab.setBounds (226, 221, 111, 28);
         debleedTab.setBounds (338, 221, 111, 28);
-        gatePanel.setBounds (0, 250, 450, 150);
-        debleedPanel.setBounds (0, 250, 450, 150);
+        for (auto* panel : std::initializer_list<juce::Component*> { &gatePanel, &dynamicsPanel, &debleedPanel })
+            panel->setBounds (0, 250, 450, 150);
     }
 
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xFF2A2130)); }
@@ -62,11 +76,15 @@ struct EditorStage : juce::Component
     OmbrelPeakMeter meter;
     OmbrelThresholdReturnSlider faders;
     OmbrelThresholdReturnSliderLines lines;
+    ombrel::ComponentWithSideDotButton<OmbrelSlider> dynamicsTab;
     ombrel::ComponentWithSideDotButton<juce::TextButton> debleedTab;
-    juce::Component gatePanel, debleedPanel;
+    ombrel::gui::MainPanel gatePanel;
+    ombrel::gui::TransientsPanel dynamicsPanel;
+    ombrel::gui::DebleedPanel debleedPanel;
     ombrel::ComponentMouseStateManager hover;
     ombrel::TabManager tabs;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> debleedAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> dynamicsAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> debleedAttachment, dynamicsDotAttachment;
 };
 
 float parameter (ombrel::BrimvaleAudioProcessor& processor, const char* id)
@@ -105,6 +123,28 @@ TEST_CASE ("End to end: real clicks and drags on the tabs, faders and lines chan
     REQUIRE (gui::waitUntil ([&] { return stage.gatePanel.isVisible(); }));
     CHECK (selectedTab (processor) == 0);
     CHECK (parameter (processor, "debleed") < 0.5f);
+
+    // The Dynamics bar: a click without moving selects its tab, a drag changes its amount and not
+    // the tab, its dot switches the section without switching, a second click returns to the gate.
+    const auto dynamicsAmount = [&] { return parameter (processor, "transients"); };
+    input.click (stage.dynamicsTab, { 40, 14 });
+    REQUIRE (gui::waitUntil ([&] { return stage.dynamicsPanel.isVisible(); }));
+    CHECK (selectedTab (processor) == 1);
+    CHECK (dynamicsAmount() == Approx (100.0f));
+
+    input.drag (stage.dynamicsTab, { 40, 14 }, { 40 - 37, 14 });
+    REQUIRE (gui::waitUntil ([&] { return dynamicsAmount() < 100.0f; }));
+    CHECK (dynamicsAmount() == Approx (50.0f).margin (2.0f)); // 74 pixels for the whole range
+    CHECK (selectedTab (processor) == 1);
+
+    REQUIRE (parameter (processor, "transientsOn") > 0.5f);
+    input.click (stage.dynamicsTab, { 102, 14 });
+    REQUIRE (gui::waitUntil ([&] { return parameter (processor, "transientsOn") < 0.5f; }));
+    CHECK (selectedTab (processor) == 1);
+
+    input.click (stage.dynamicsTab, { 40, 14 });
+    REQUIRE (gui::waitUntil ([&] { return stage.gatePanel.isVisible(); }));
+    CHECK (selectedTab (processor) == 0);
 
     // The threshold fader, from -12 dB (handle top at y 30 of 157), up by 30 pixels: +15.6 dB.
     REQUIRE (threshold() == Approx (-12.0f));

@@ -257,7 +257,7 @@ TEST_CASE ("The preset bar steps through the library's presets, wrapping at both
     {
         INFO ("expecting " << listed[index]);
         CHECK (bar.label.text == listed[index]);
-        CHECK (bar.processor.mPresetName == listed[index]);
+        CHECK (bar.processor.mPresetName.get() == listed[index]);
         CHECK (bar.valueOf ("threshold") == Approx (thresholds.at (listed[index])));
     };
 

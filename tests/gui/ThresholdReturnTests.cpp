@@ -16,8 +16,8 @@ constexpr int faderWidth = 18, faderHeight = 160;
 /** Top of a handle (or of a line's hit band) for a level on the threshold's scale. */
 float rowFor (double decibels) { return (float) (2.0 * (6.0 - juce::jlimit (-72.0, 6.0, decibels))); }
 
-const juce::Colour pink = ombrel::colours::meters_handle_fill1;
-const juce::Colour yellow = ombrel::colours::meters_handle_fill2;
+const juce::Colour& pink = ombrel::colours::meters_handle_fill1;
+const juce::Colour& yellow = ombrel::colours::meters_handle_fill2;
 
 struct Processor
 {

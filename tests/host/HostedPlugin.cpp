@@ -39,11 +39,16 @@ std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (Format format, doubl
 
 juce::Array<juce::AudioProcessorParameter*> pluginParameters (juce::AudioPluginInstance& instance)
 {
+    // JUCE's VST3 wrapper lists the programs as one more parameter, with the ID 'prst'.
+    const juce::String vst3ProgramParameterId (0x70727374);
     juce::Array<juce::AudioProcessorParameter*> result;
 
     for (auto* p : instance.getParameters())
-        if (p != instance.getBypassParameter())
+    {
+        const auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
+        if (p != instance.getBypassParameter() && (hosted == nullptr || hosted->getParameterID() != vst3ProgramParameterId))
             result.add (p);
+    }
 
     return result;
 }

@@ -18,7 +18,8 @@ const char* formatName (Format format);
 /** Loads the built bundle of the given format through JUCE's own hosting classes, as a DAW would. */
 std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (Format format, double sampleRate = 44100.0, int blockSize = 512);
 
-/** The plug-in's own parameters as the host sees them, without wrapper-added ones (the VST3 bypass). */
+/** The plug-in's own parameters as the host sees them, without wrapper-added ones (the VST3
+    bypass and program list). */
 juce::Array<juce::AudioProcessorParameter*> pluginParameters (juce::AudioPluginInstance& instance);
 
 struct CatalogueEntry

@@ -27,19 +27,36 @@ namespace
         juce::uint32 state;
     };
 
-    void addKick (juce::AudioBuffer<float>& buffer, int start, const DrumFixtureSettings& s)
+    void addHit (juce::AudioBuffer<float>& buffer, int start, int hitIndex, const DrumFixtureSettings& s)
     {
         const auto length = buffer.getNumSamples() - start;
         const auto attackSamples = juce::jmax (1.0, s.hitAttackSeconds * s.sampleRate);
         double phase = juce::MathConstants<double>::halfPi; // starts at its peak: a sharp onset
+
+        // Noise through a one-pole high-pass and low-pass; every hit has noise of its own.
+        NoiseSource noise (s.seed * 31u + (juce::uint32) hitIndex * 104729u + 17u);
+        const auto highPole = std::exp (-twoPi * s.hitNoiseHighPassHz / s.sampleRate);
+        const auto lowPole = std::exp (-twoPi * s.hitNoiseLowPassHz / s.sampleRate);
+        double previousInput = 0.0, highPassed = 0.0, lowPassed = 0.0;
 
         for (int i = 0; i < length; ++i)
         {
             const auto t = i / s.sampleRate;
             const auto frequency = s.hitEndHz + (s.hitStartHz - s.hitEndHz) * std::exp (-t / s.pitchDropSeconds);
             const auto envelope = s.hitPeak * std::exp (-t / s.hitDecaySeconds) * juce::jmin (1.0, (i + 1) / attackSamples);
-            const auto value = (float) (envelope * std::sin (phase));
+            auto source = std::sin (phase);
             phase += twoPi * frequency / s.sampleRate;
+
+            if (s.hitNoise > 0.0)
+            {
+                const auto input = noise.next();
+                highPassed = s.hitNoiseHighPassHz > 0.0 ? highPole * (highPassed + input - previousInput) : input;
+                previousInput = input;
+                lowPassed = s.hitNoiseLowPassHz > 0.0 ? (1.0 - lowPole) * highPassed + lowPole * lowPassed : highPassed;
+                source = (1.0 - s.hitNoise) * source + s.hitNoise * lowPassed;
+            }
+
+            const auto value = (float) (envelope * source);
 
             for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
                 buffer.addSample (ch, start + i, value);
@@ -119,7 +136,7 @@ DrumFixture makeDrumFixture (const DrumFixtureSettings& settings)
     {
         const auto start = juce::roundToInt ((s.firstHitSeconds + hit * s.hitSpacingSeconds) * s.sampleRate);
         fixture.hitStarts.push_back (start);
-        addKick (fixture.hitsOnly, start, s);
+        addHit (fixture.hitsOnly, start, hit, s);
         addClick (fixture.sideChain, start, s);
     }
 

@@ -16,11 +16,19 @@ struct DrumFixtureSettings
     double firstHitSeconds = 0.1;
     double hitSpacingSeconds = 0.25; ///< the track ends one spacing after the last hit
 
-    /** Kick: a pitch drop from startHz to endHz over pitchDropSeconds under an exponential decay. */
+    /** Hit: a pitch drop from startHz to endHz over pitchDropSeconds under an exponential decay
+        (a kick, or with a higher pitch a tom or a conga). */
     float hitPeak = 0.7f;
     double hitDecaySeconds = 0.03;
     double hitAttackSeconds = 0.0005;
     double hitStartHz = 160.0, hitEndHz = 50.0, pitchDropSeconds = 0.02;
+
+    /** The share of the hit that is noise under the same envelope, between one-pole filters at
+        hitNoiseHighPassHz and hitNoiseLowPassHz (0: that filter is left out): a snare's wires
+        at a half, a hi-hat or a cymbal at 1. */
+    double hitNoise = 0.0;
+    double hitNoiseHighPassHz = 0.0;
+    double hitNoiseLowPassHz = 0.0;
 
     /** Bleed: band-limited noise (two one-pole low-passes) plus a quiet tone, independent per
         channel, present all the time, also under the hits. */

@@ -74,10 +74,9 @@ void RealInput::click (const juce::Component& target, juce::Point<int> position,
     run (arguments);
 }
 
-void RealInput::drag (const juce::Component& target, juce::Point<int> from, juce::Point<int> to, int steps)
+juce::StringArray RealInput::stepArguments (const juce::Component& target, juce::Point<int> from, juce::Point<int> to, int steps) const
 {
-    auto arguments = moveArguments (target, from);
-    arguments.addArray ({ "mousedown", "1" });
+    juce::StringArray arguments;
 
     for (int i = 1; i <= steps; ++i)
     {
@@ -85,9 +84,37 @@ void RealInput::drag (const juce::Component& target, juce::Point<int> from, juce
         arguments.addArray ({ "sleep", "0.02" });
     }
 
+    return arguments;
+}
+
+void RealInput::drag (const juce::Component& target, juce::Point<int> from, juce::Point<int> to, int steps)
+{
+    auto arguments = moveArguments (target, from);
+    arguments.addArray ({ "mousedown", "1" });
+    arguments.addArray (stepArguments (target, from, to, steps));
     arguments.addArray ({ "mouseup", "1" });
     run (arguments);
 }
+
+void RealInput::press (const juce::Component& target, juce::Point<int> position)
+{
+    auto arguments = moveArguments (target, position);
+    arguments.addArray ({ "mousedown", "1" });
+    run (arguments);
+}
+
+void RealInput::moveInSteps (const juce::Component& target, juce::Point<int> from, juce::Point<int> to, int steps)
+{
+    run (stepArguments (target, from, to, steps));
+}
+
+void RealInput::release() { run ({ "mouseup", "1" }); }
+
+void RealInput::keyDown (const juce::String& name) { run ({ "keydown", name }); }
+void RealInput::keyUp (const juce::String& name) { run ({ "keyup", name }); }
+void RealInput::key (const juce::String& name) { run ({ "key", name }); }
+// "--" ends the options: the text may start with a minus sign.
+void RealInput::typeText (const juce::String& text) { run ({ "type", "--delay", "30", "--", text }); }
 
 void RealInput::run (const juce::StringArray& arguments)
 {

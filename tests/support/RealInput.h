@@ -27,8 +27,21 @@ public:
     /** Presses at `from`, moves to `to` in `steps` moves, releases. */
     void drag (const juce::Component& target, juce::Point<int> from, juce::Point<int> to, int steps = 8);
 
+    /** The left button alone, for drags that change keys on the way (Shift for a fine drag). */
+    void press (const juce::Component& target, juce::Point<int> position);
+    void moveInSteps (const juce::Component& target, juce::Point<int> from, juce::Point<int> to, int steps = 8);
+    void release();
+
+    /** Keys by their X names ("shift", "Return", "BackSpace"), to the window with the keyboard
+        focus: a DesktopWindow takes it when it opens, as a window manager would give it. */
+    void keyDown (const juce::String& key);
+    void keyUp (const juce::String& key);
+    void key (const juce::String& key);
+    void typeText (const juce::String& text);
+
 private:
     juce::StringArray moveArguments (const juce::Component& target, juce::Point<int> position) const;
+    juce::StringArray stepArguments (const juce::Component& target, juce::Point<int> from, juce::Point<int> to, int steps) const;
     /** Runs one xdotool command line while the message loop runs; throws when it fails. */
     void run (const juce::StringArray& arguments);
 

@@ -1,5 +1,7 @@
 #include "support/RunningProcessor.h"
 
+#include <stdexcept>
+
 namespace test_support
 {
 RunningProcessor::RunningProcessor (double sampleRate, int size)
@@ -13,13 +15,17 @@ RunningProcessor::RunningProcessor (double sampleRate, int size)
 void RunningProcessor::set (const juce::String& id, float value)
 {
     auto* parameter = processor.mParameters.getParameter (id);
-    jassert (parameter != nullptr);
+    if (parameter == nullptr)
+        throw std::invalid_argument ("no parameter " + id.toStdString());
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
 float RunningProcessor::get (const juce::String& id) const
 {
-    return processor.mParameters.getRawParameterValue (id)->load();
+    auto* value = processor.mParameters.getRawParameterValue (id);
+    if (value == nullptr)
+        throw std::invalid_argument ("no parameter " + id.toStdString());
+    return value->load();
 }
 
 void RunningProcessor::process (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* sideChain,

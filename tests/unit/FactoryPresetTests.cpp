@@ -5,6 +5,7 @@
 #include "presets/PresetManager.h"
 #include "support/TestSupport.h"
 
+#include <limits>
 #include <set>
 
 namespace
@@ -71,7 +72,7 @@ TEST_CASE ("Every factory preset loads cleanly and gives its named settings", "[
             CHECK (report.skipped == 0);
             CHECK (report.defaulted == 0);
             CHECK (messages == 0);
-            CHECK (processor.mPresetName == preset.name);
+            CHECK (processor.mPresetName.get() == preset.name);
 
             std::set<juce::String> named;
             for (const auto& setting : preset.settings)
@@ -110,4 +111,106 @@ TEST_CASE ("A factory setting with an unknown ID is refused before anything chan
     CHECK (result.failed());
     CHECK (result.getErrorMessage().contains ("tresholds"));
     CHECK (threshold->getValue() == Approx (0.1f).margin (1.0e-4));
+}
+
+//==============================================================================
+namespace
+{
+void moveEveryParameterAway (ombrel::BrimvaleAudioProcessor& processor)
+{
+    for (auto* p : processor.getParameters())
+        p->setValueNotifyingHost (p->getDefaultValue() > 0.5f ? 0.02f : 0.98f);
+}
+
+std::vector<float> parameterValues (ombrel::BrimvaleAudioProcessor& processor)
+{
+    std::vector<float> values;
+    for (auto* p : processor.getParameters())
+        values.push_back (p->getValue());
+    return values;
+}
+
+juce::MemoryBlock savedState (ombrel::BrimvaleAudioProcessor& processor)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return state;
+}
+} // namespace
+
+TEST_CASE ("The host's programs are the factory presets, in the order the preset library steps through them", "[presets][factory][programs]")
+{
+    ombrel::BrimvaleAudioProcessor processor;
+    ombrel::PresetManager manager (processor, committedFolder.getFullPathName().toStdString());
+    REQUIRE (manager.getListSize() > 1);
+
+    std::vector<juce::String> stepped;
+    for (int i = 0; i < manager.getListSize(); ++i)
+    {
+        manager.nextPreset();
+        stepped.push_back (manager.getCurrentLabel());
+    }
+
+    std::vector<juce::String> programs;
+    for (int i = 0; i < processor.getNumPrograms(); ++i)
+        programs.push_back (processor.getProgramName (i));
+
+    CHECK (programs == stepped);
+    CHECK (processor.getProgramName (-1).isEmpty());
+    CHECK (processor.getProgramName (processor.getNumPrograms()).isEmpty());
+}
+
+TEST_CASE ("Selecting a program sets exactly what loading its preset file sets", "[presets][factory][programs]")
+{
+    ombrel::BrimvaleAudioProcessor probe;
+
+    for (int index = 0; index < probe.getNumPrograms(); ++index)
+    {
+        const auto name = probe.getProgramName (index);
+
+        DYNAMIC_SECTION (name)
+        {
+            ombrel::BrimvaleAudioProcessor selected, loaded;
+            moveEveryParameterAway (selected);
+            moveEveryParameterAway (loaded);
+
+            selected.setCurrentProgram (index);
+
+            ombrel::PresetManager manager (loaded, committedFolder.getFullPathName().toStdString());
+            const auto report = manager.loadPreset (committedFolder.getChildFile (name + ".ovb").getFullPathName().toStdString());
+            REQUIRE (report.status == ombrel::PresetManager::LoadStatus::loaded);
+
+            const auto selectedValues = parameterValues (selected), loadedValues = parameterValues (loaded);
+            for (size_t i = 0; i < loadedValues.size(); ++i)
+            {
+                INFO (dynamic_cast<juce::RangedAudioParameter*> (loaded.getParameters()[(int) i])->getParameterID());
+                CHECK (selectedValues[i] == loadedValues[i]);
+            }
+
+            CHECK (selected.getCurrentProgram() == index);
+            CHECK (selected.mPresetName.get() == name);
+            CHECK (loaded.mPresetName.get() == name);
+
+            // A program is no parameter of its own: the saved state is the one the file gives.
+            CHECK (savedState (selected) == savedState (loaded));
+        }
+    }
+}
+
+TEST_CASE ("A program index out of range changes nothing", "[presets][factory][programs]")
+{
+    ombrel::BrimvaleAudioProcessor processor;
+    processor.setCurrentProgram (1);
+    const auto name = processor.mPresetName.get();
+    processor.getParameters()[8]->setValueNotifyingHost (0.1f);
+    const auto before = parameterValues (processor);
+
+    for (const auto index : { -1, processor.getNumPrograms(), 1000, std::numeric_limits<int>::min(), std::numeric_limits<int>::max() })
+    {
+        INFO (index);
+        processor.setCurrentProgram (index);
+        CHECK (parameterValues (processor) == before);
+        CHECK (processor.getCurrentProgram() == 1);
+        CHECK (processor.mPresetName.get() == name);
+    }
 }

@@ -270,6 +270,21 @@ TEST_CASE ("The preset list walks the folder tree and keeps only preset files", 
     CHECK (std::count (list.begin(), list.end(), folderPath + "/drums/b.ovb") == 1);
 }
 
+TEST_CASE ("The preset list goes by name, whatever order the folder returns", "[presets]")
+{
+    PresetFixture f ("presets-order");
+    // Made in neither the listed order nor its reverse (tmpfs returns the newest entry first).
+    for (const auto* name : { "snare/Crack", "b", "Kick 10", "A", "kick 2", "snare/Body", "C" })
+        writeBytes (f.folder.getChildFile (juce::String (name) + ".ovb"), presetText (0, {}));
+
+    std::vector<std::string> labels;
+    for (const auto& path : f.makeManager().getPresetList())
+        labels.push_back (PresetManager::getLabelText (path));
+
+    // Case aside, numbers by value, a folder's presets where its name sorts.
+    CHECK (labels == std::vector<std::string> { "A", "b", "C", "kick 2", "Kick 10", "Body", "Crack" });
+}
+
 TEST_CASE ("A missing preset folder gives an empty list and stepping loads nothing", "[presets]")
 {
     PresetFixture f ("presets-missing");
@@ -285,7 +300,7 @@ TEST_CASE ("A missing preset folder gives an empty list and stepping loads nothi
     CHECK (f.snapshot() == before);
     CHECK (manager.getCurrentPath().empty());
     CHECK (f.labels == std::vector<juce::String> { "Default", "Default" });
-    CHECK (f.processor.mPresetName == "Default");
+    CHECK (f.processor.mPresetName.get() == "Default");
 }
 
 TEST_CASE ("Suffix and label rules", "[presets]")
@@ -329,7 +344,7 @@ TEST_CASE ("Next and previous step through the list and wrap around", "[presets]
         const auto label = PresetManager::getLabelText (list[index]);
         CHECK (manager.getCurrentPath() == list[index]);
         CHECK (manager.getCurrentLabel() == label);
-        CHECK (f.processor.mPresetName == juce::String (label));
+        CHECK (f.processor.mPresetName.get() == juce::String (label));
         CHECK (f.labels.back() == juce::String (label));
         CHECK (f.normalised ("threshold") == Approx (std::stof (thresholds.at (label))).margin (1.0e-4));
     };
@@ -429,7 +444,7 @@ TEST_CASE ("A file that does not start with the product name is rejected and cha
     CHECK (f.messages == std::vector<juce::String> { "Error|This is not a sorvanta preset!" });
     CHECK (f.snapshot() == before);
     CHECK (manager.getCurrentLabel() == "Default");
-    CHECK (f.processor.mPresetName == "Default");
+    CHECK (f.processor.mPresetName.get() == "Default");
     // The action already pointed at the rejected file.
     CHECK (manager.getCurrentPath() == file.getFullPathName().toStdString());
 }
@@ -559,7 +574,7 @@ TEST_CASE ("Saving writes the preset, labels it and lists it at once", "[presets
         CHECK (PresetManager::getLabelText (manager.getPresetList().front()) == "Tight Kick");
         CHECK (manager.getCurrentLabel() == "Tight Kick");
         CHECK (manager.getCurrentPath() == path);
-        CHECK (f.processor.mPresetName == "Tight Kick");
+        CHECK (f.processor.mPresetName.get() == "Tight Kick");
         CHECK (f.labels.back() == "Tight Kick");
         // No temporary file is left beside it.
         CHECK (f.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*") == 1);

@@ -13,12 +13,8 @@ TEST_CASE ("Processor identity and capabilities", "[processor]")
     CHECK_FALSE (processor.acceptsMidi());
     CHECK_FALSE (processor.producesMidi());
     CHECK_FALSE (processor.isMidiEffect());
-    CHECK (processor.getNumPrograms() == 1);
     CHECK (processor.getCurrentProgram() == 0);
-    CHECK (processor.getProgramName (0).isEmpty());
-    processor.setCurrentProgram (5);
-    CHECK (processor.getCurrentProgram() == 0);
-    CHECK (processor.mPresetName == "Default");
+    CHECK (processor.mPresetName.get() == "Default");
     CHECK (processor.mParameters.state.getType().toString() == "BrimvaleParameters");
 }
 

@@ -32,12 +32,12 @@ constexpr int blockSize = 128;
 
 struct Progress
 {
-    std::atomic<int> blocks { 0 }, automations { 0 }, saves { 0 }, restores { 0 }, editorEdits { 0 };
+    std::atomic<int> blocks { 0 }, automations { 0 }, saves { 0 }, restores { 0 }, programChanges { 0 }, editorEdits { 0 };
 
     bool enough (int minimum) const
     {
         return blocks >= minimum && automations >= minimum && saves >= minimum && restores >= minimum
-               && editorEdits >= minimum;
+               && programChanges >= minimum && editorEdits >= minimum;
     }
 };
 
@@ -95,7 +95,7 @@ TEST_CASE ("Audio, automation, state calls and editor-only values on their own t
     const juce::MemoryBlock* restores[] { &otherState, &defaultState, &truncated, &garbage };
 
     std::atomic<bool> stop { false };
-    std::atomic<int> running { 3 };
+    std::atomic<int> running { 4 };
     std::atomic<bool> outputFinite { true }, savesReadable { true };
     Progress progress;
 
@@ -166,8 +166,25 @@ TEST_CASE ("Audio, automation, state calls and editor-only values on their own t
         --running;
     });
 
+    // The host choosing programs from its own preset menu, now and then one it should not offer.
+    std::thread programs ([&]
+    {
+        std::mt19937 random { 13 };
+        std::uniform_int_distribution<int> index { -1, processor.getNumPrograms() };
+
+        while (! stop)
+        {
+            processor.setCurrentProgram (index (random));
+            (void) processor.getProgramName (processor.getCurrentProgram());
+            ++progress.programChanges;
+            std::this_thread::sleep_for (std::chrono::microseconds (500));
+        }
+        --running;
+    });
+
     // This thread is the message thread: the editor's model toggles solo and the node selection
-    // and reads them back, while pending messages are delivered.
+    // and reads them back, and the preset label reads the preset name, while pending messages
+    // are delivered.
     {
         node_graph::gui::NodeGraphParameters editor { processor.mParameters };
         std::mt19937 random { 9 };
@@ -189,6 +206,7 @@ TEST_CASE ("Audio, automation, state calls and editor-only values on their own t
             const auto index = node (random);
             editor.getSelection().set (index, ! editor.getSelection().isSelected (index));
             (void) editor.getSelection().getSelectedIndex();
+            (void) processor.mPresetName.get();
             ++progress.editorEdits;
 
             dispatchPendingMessages();
@@ -207,11 +225,12 @@ TEST_CASE ("Audio, automation, state calls and editor-only values on their own t
         audio.join();
         automation.join();
         state.join();
+        programs.join();
         dispatchPendingMessages();
     }
 
     INFO ("blocks " << progress.blocks << ", automations " << progress.automations << ", saves " << progress.saves
-                    << ", restores " << progress.restores << ", editor edits " << progress.editorEdits);
+                    << ", restores " << progress.restores << ", program changes " << progress.programChanges << ", editor edits " << progress.editorEdits);
     CHECK (progress.enough (20));
     CHECK (outputFinite);
     CHECK (savesReadable);

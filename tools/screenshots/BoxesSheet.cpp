@@ -100,6 +100,10 @@ const screenshots::SheetRegistration boxes { "boxes", [] (screenshots::ContactSh
         sheet.add (type.getText(), type, topBarBackground);
     }
 
+    type.setEnabled (false);
+    sheet.add ("disabled: JUCE dims the text", type, topBarBackground);
+    type.setEnabled (true);
+
     type.setSelectedItemIndex (2, juce::dontSendNotification);
     pointer.click (type, { 20.0f, 10.0f });
     gui::dispatchPendingMessages();

@@ -4,6 +4,7 @@
 #include "ContactSheet.h"
 
 #include "core/PluginProcessor.h"
+#include "gui/OmbrelGeneralLookAndFeel.h"
 #include "gui/Palette.h"
 #include "gui/visualisation/OmbrelPeakMeter.h"
 #include "gui/visualisation/OmbrelSpectrum.h"
@@ -156,10 +157,11 @@ const screenshots::SheetRegistration meters { "meters", [] (screenshots::Contact
     graph.show (true, false, true);
     sheet.add ("threshold -25 dB, return 6 dB", graph);
 
-    graph.lines.thresholdLine.getProperties().set ("Hovered", true);
+    const auto& hovered = ombrel::OmbrelGeneralLookAndFeel::sHoveredIdentifier;
+    graph.lines.thresholdLine.getProperties().set (hovered, true);
     setLevels (playing.running, -40.0f, 0.0f);
     sheet.add ("threshold -40 dB hovered, return 0", graph);
-    graph.lines.thresholdLine.getProperties().set ("Hovered", false);
+    graph.lines.thresholdLine.getProperties().set (hovered, false);
     setLevels (playing.running, -25.0f, 6.0f);
 
     sheet.beginRow ("side-chain spectrum of the drums");

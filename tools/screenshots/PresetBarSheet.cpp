@@ -37,7 +37,7 @@ struct Bar : juce::Component
 const screenshots::SheetRegistration presetBar { "preset-bar", [] (screenshots::ContactSheet& sheet)
 {
     ombrel::BrimvaleAudioProcessor processor;
-    processor.mPresetName = "Kick Tight";
+    processor.mPresetName.set ("Kick Tight");
     Bar bar (processor);
     gui::DesktopWindow window (bar, 450, 30);
     gui::Pointer pointer (bar);

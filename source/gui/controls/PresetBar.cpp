@@ -12,7 +12,7 @@ PresetBarActions::PresetBarActions (PresetManager& presetLibrary, BrimvaleAudioP
       library (presetLibrary),
       label (presetLabel)
 {
-    label.text = processor.mPresetName;
+    label.text = processor.mPresetName.get();
     label.font = juce::Font (Fonts::book()).withHeight (17.0f);
     label.repaint();
     label.setVisible (true);

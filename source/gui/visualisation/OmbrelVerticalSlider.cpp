@@ -132,16 +132,6 @@ void OmbrelVerticalSlider::mouseExit (const juce::MouseEvent& event)
     repaint();
 }
 
-void OmbrelVerticalSlider::mouseDoubleClick (const juce::MouseEvent& event)
-{
-    juce::Slider::mouseDoubleClick (event);
-}
-
-void OmbrelVerticalSlider::resized()
-{
-    juce::Slider::resized();
-}
-
 //==============================================================================
 OmbrelReturnSlider::OmbrelReturnSlider (juce::AudioProcessorValueTreeState& tree, const juce::String& id,
                                         OmbrelVerticalSlider& threshold)

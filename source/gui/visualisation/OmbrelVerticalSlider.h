@@ -53,8 +53,6 @@ public:
 
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
-    void mouseDoubleClick (const juce::MouseEvent&) override;
-    void resized() override;
 
 protected:
     juce::AudioProcessorValueTreeState& parameters;
