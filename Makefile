@@ -89,9 +89,10 @@ sanitize-thread: deps
 	cmake --build $(TSAN_BUILD_DIR) --target sorvanta_tests
 	tools/run-sanitized.sh thread $(TSAN_BUILD_DIR)
 
-# libFuzzer (clang) on the saved-state and preset readers, FUZZ_TIME seconds each.
+# libFuzzer (clang) on the saved-state and preset readers and the renderer's audio file reading,
+# FUZZ_TIME seconds each.
 fuzz: deps
 	@cmake -S . -B $(FUZZ_BUILD_DIR) $(SANITIZER_CMAKE_ARGS) -DSORVANTA_FUZZ=ON \
 		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-	cmake --build $(FUZZ_BUILD_DIR) --target sorvanta_fuzz_state sorvanta_fuzz_preset
+	cmake --build $(FUZZ_BUILD_DIR) --target sorvanta_fuzz_state sorvanta_fuzz_preset sorvanta_fuzz_audio
 	tools/run-fuzzers.sh $(FUZZ_BUILD_DIR) $(FUZZ_TIME)

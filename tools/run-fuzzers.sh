@@ -12,7 +12,7 @@ root=$PWD
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
-for target in state preset; do
+for target in state preset audio; do
   scratch="$build/fuzz-corpus/$target"
   artefacts="$build/fuzz-artefacts/$target/"
   log="$build/fuzz-$target.log"

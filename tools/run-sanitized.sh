@@ -17,7 +17,7 @@ case "$kind" in
   address)
     export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1"
     xvfb-run -a "$build/tests/sorvanta_tests"
-    for target in state preset; do
+    for target in state preset audio; do
       "$build/tests/fuzz/sorvanta_fuzz_replay" "$target" "$root/tests/fuzz/corpus/$target" >/dev/null
     done
     ;;

@@ -30,6 +30,11 @@ namespace
     }
 } // namespace
 
+float highestDesignFrequency (float sampleRate) noexcept
+{
+    return 0.49f * sampleRate;
+}
+
 BiquadCoefficients butterworthLowPass (float frequency, float sampleRate) noexcept
 {
     const auto n = 1.0f / std::tan (pi * frequency / sampleRate);

@@ -9,9 +9,6 @@ namespace
     constexpr float lowestBandEdge = 20.0f;
     constexpr float highestBandEdge = 20000.0f;
 
-    // Designs at or above fs/2 are unstable; at low sample rates node frequencies are held here.
-    constexpr float highestDesignFraction = 0.49f;
-
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
 
     // Five zeros; the first block writes the real values before any filter runs.
@@ -60,7 +57,7 @@ bool GraphicEqProcessor::isSoloOn() const noexcept
 
 float GraphicEqProcessor::limitToNyquist (float frequency) const noexcept
 {
-    return juce::jmin (frequency, highestDesignFraction * static_cast<float> (mSpec.sampleRate));
+    return juce::jmin (frequency, biquad_design::highestDesignFrequency (static_cast<float> (mSpec.sampleRate)));
 }
 
 void GraphicEqProcessor::updateNodeCoefficients() noexcept

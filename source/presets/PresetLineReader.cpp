@@ -22,8 +22,13 @@ PresetLineReader::~PresetLineReader()
 
 int PresetLineReader::nextByte()
 {
-    if (exhausted || file == nullptr || consumed >= maximumFileBytes)
+    if (exhausted || file == nullptr)
+        return EOF;
+
+    if (consumed >= maximumFileBytes)
     {
+        // One byte more tells a file that ends at the budget from one that goes on.
+        overBudget = std::fgetc (file) != EOF;
         exhausted = true;
         return EOF;
     }

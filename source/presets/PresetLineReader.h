@@ -32,12 +32,15 @@ public:
 
     std::size_t bytesRead() const noexcept { return consumed; }
 
+    /** True once reading stopped at the byte budget with more of the file left. */
+    bool stoppedAtBudget() const noexcept { return overBudget; }
+
 private:
     int nextByte();
 
     std::FILE* file = nullptr;
     std::size_t maximumFileBytes, maximumLineBytes, consumed = 0;
-    bool exhausted = false;
+    bool exhausted = false, overBudget = false;
 
     PresetLineReader (const PresetLineReader&) = delete;
     PresetLineReader& operator= (const PresetLineReader&) = delete;

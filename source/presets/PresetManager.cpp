@@ -1,15 +1,13 @@
 #include "presets/PresetManager.h"
 
 #include "core/PluginProcessor.h"
-#include "presets/PresetLineReader.h"
+#include "presets/PresetFileReader.h"
 #include "presets/PresetOrder.h"
 #include "presets/PresetText.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <limits>
-#include <unordered_map>
 #include <utility>
 
 namespace ombrel
@@ -233,65 +231,42 @@ juce::String PresetManager::getWrongFileMessage() { return "This is not a " + fr
 PresetManager::LoadReport PresetManager::loadPresetInternal (const std::string& path)
 {
     LoadReport report;
-
-    presets::PresetLineReader reader (path, maximumFileBytes, maximumLineBytes);
-    if (! reader.isOpen())
-        return report;
-
-    const auto firstLine = reader.readLine();
-    if (! firstLine || firstLine->tooLong || firstLine->text != productName)
-    {
-        report.status = LoadStatus::notAPreset;
-
-        if (onWrongFileKind)
-            onWrongFileKind (errorTitle, getWrongFileMessage());
-
-        return report;
-    }
-
     const auto& all = parameters.processor.getParameters();
     const auto parameterCount = all.size();
 
-    std::unordered_map<std::string, int> indexById;
-    for (int i = 0; i < parameterCount; ++i)
-        if (auto* parameter = asRanged (all[i]))
-            indexById.emplace (parameter->getParameterID().toStdString(), i);
+    std::vector<std::string> ids;
+    for (auto* parameter : all)
+        ids.push_back (asRanged (parameter) != nullptr ? asRanged (parameter)->getParameterID().toStdString() : std::string());
 
-    const auto countLine = reader.readLine();
-    report.statedCount = countLine && ! countLine->tooLong
-                             ? presets::parseParameterCount (countLine->text, std::numeric_limits<int>::max())
-                             : 0;
+    const auto contents = presets::readPresetFile (path, productName, ids, maximumFileBytes, maximumLineBytes);
+    report.statedCount = contents.statedCount;
 
-    // Read everything first so that a preset is applied as a whole, in file order.
-    std::vector<std::pair<int, float>> values;
-    const auto pairsToRead = std::min (report.statedCount, parameterCount);
-
-    for (int k = 0; k < pairsToRead; ++k)
+    using Status = presets::PresetFileContents::Status;
+    switch (contents.status)
     {
-        const auto idLine = reader.readLine();
-        const auto valueLine = idLine ? reader.readLine() : std::nullopt;
+        case Status::cannotOpen:
+            return report;
 
-        if (! valueLine)
-        {
-            report.endedEarly = true;
+        case Status::wrongKind:
+            report.status = LoadStatus::notAPreset;
+            if (onWrongFileKind)
+                onWrongFileKind (errorTitle, getWrongFileMessage());
+            return report;
+
+        case Status::damaged:
+            // A file that can only be half read changes nothing.
+            report.status = LoadStatus::damaged;
+            report.line = contents.line;
+            report.problem = contents.problem;
+            return report;
+
+        case Status::read:
             break;
-        }
-
-        const auto found = idLine->tooLong ? indexById.end() : indexById.find (idLine->text);
-        const auto value = valueLine->tooLong ? std::nullopt : presets::parseNormalisedValue (valueLine->text);
-
-        if (found == indexById.end() || ! value)
-        {
-            ++report.skipped;
-            continue;
-        }
-
-        values.emplace_back (found->second, juce::jlimit (0.0f, 1.0f, *value));
     }
 
     std::vector<bool> setByFile (static_cast<std::size_t> (parameterCount), false);
 
-    for (const auto& [index, value] : values)
+    for (const auto& [index, value] : contents.values)
     {
         all[index]->setValueNotifyingHost (value);
         setByFile[static_cast<std::size_t> (index)] = true;

@@ -17,8 +17,9 @@ class BrimvaleAudioProcessor;
     through them.
 
     A preset file is text: the product name, the number of parameters N, then N pairs of lines,
-    a parameter ID and its normalised value. Loading sets parameters through the host-notifying
-    path, so hosts and modules see ordinary parameter changes.
+    a parameter ID and its normalised value. A file is read whole and exactly or not at all (see
+    readPresetFile). Loading sets parameters through the host-notifying path, so hosts and
+    modules see ordinary parameter changes.
 
     All calls belong on the message thread. The manager shows no dialogs itself: choosers hand
     a path to `loadPreset` and `savePreset`, and `onWrongFileKind` shows the message box.
@@ -30,7 +31,8 @@ public:
     {
         loaded,      ///< the file was a preset and was applied
         cannotOpen,  ///< missing, not a regular file or unreadable: nothing changed
-        notAPreset   ///< the first line is not the product name: nothing changed
+        notAPreset,  ///< the first line is not the product name: nothing changed
+        damaged      ///< a preset that cannot be read whole and exactly: nothing changed
     };
 
     struct LoadReport
@@ -38,9 +40,9 @@ public:
         LoadStatus status = LoadStatus::cannotOpen;
         int statedCount = 0;   ///< N as the file states it (saturated)
         int applied = 0;       ///< pairs whose value reached a parameter
-        int skipped = 0;       ///< pairs read but not applied: unknown ID or a value that is no number
         int defaulted = 0;     ///< parameters the file did not set, returned to their defaults
-        bool endedEarly = false;
+        int line = 0;          ///< for a damaged file: the line it goes wrong at, from 1
+        std::string problem;   ///< for a damaged file: what is wrong there
     };
 
     static const std::string productName;   ///< "sorvanta"

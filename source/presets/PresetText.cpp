@@ -38,27 +38,24 @@ std::string formatNormalisedValue (float value)
     return std::string (text, result.ptr);
 }
 
-int parseParameterCount (const std::string& line, int limit)
+std::optional<int> parseParameterCount (const std::string& line, int limit)
 {
     auto i = skipBlanks (line, 0);
-
-    if (i < line.size() && line[i] == '+')
-        ++i;
+    const auto digitsStart = i;
 
     long long count = 0;
     for (; i < line.size() && isDigit (line[i]); ++i)
-    {
-        count = count * 10 + (line[i] - '0');
-        if (count >= limit)
-            return limit;
-    }
+        count = std::min<long long> (count * 10 + (line[i] - '0'), limit);
+
+    if (i == digitsStart || skipBlanks (line, i) != line.size())
+        return std::nullopt;
 
     return static_cast<int> (count);
 }
 
 std::optional<float> parseNormalisedValue (const std::string& line)
 {
-    // Cut out the leading number by hand so that only plain ASCII reaches the text conversion.
+    // Cut out the number by hand so that only plain ASCII reaches the text conversion.
     const auto start = skipBlanks (line, 0);
     auto i = start;
 
@@ -100,8 +97,13 @@ std::optional<float> parseNormalisedValue (const std::string& line)
 
             number += negative ? "e-" : "e";
             number += exponent.empty() ? "0" : exponent;
+            i = exponentEnd;
         }
     }
+
+    // Anything after the number ("0.5abc", "0,75", "3e") makes the line no number at all.
+    if (skipBlanks (line, i) != line.size())
+        return std::nullopt;
 
     const auto value = config::string2value (juce::String (number));
     if (std::isnan (value))

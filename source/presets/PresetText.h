@@ -9,11 +9,14 @@ namespace ombrel::presets
     independent of the C locale ("0.769231", "1", "0", "1e-05"). */
 std::string formatNormalisedValue (float value);
 
-/** The parameter count of a preset's second line: its leading decimal integer, 0 when there is
-    none or when it is negative, saturated at `limit` so an absurd count cannot overflow. */
-int parseParameterCount (const std::string& line, int limit);
+/** The parameter count of a preset's second line: a decimal integer and nothing else (blanks
+    around it allowed), saturated at `limit` so an absurd count cannot overflow. Nothing when the
+    line holds anything else. */
+std::optional<int> parseParameterCount (const std::string& line, int limit);
 
-/** The leading decimal number of a value line, read as the parameter texts are read. Nothing
-    when the line does not start with a number (after blanks) or the number is not a number. */
+/** The value of a value line: a decimal number with an optional sign, point and exponent, and
+    nothing else (blanks around it allowed), read as the parameter texts are read. Nothing when
+    the line holds anything else ("0.5abc", "0,75", "nan"); a number too large for a double
+    reads as infinite. */
 std::optional<float> parseNormalisedValue (const std::string& line);
 } // namespace ombrel::presets

@@ -3,6 +3,7 @@
 #include "core/PluginProcessor.h"
 #include "core/SavedState.h"
 #include "presets/PresetManager.h"
+#include "render/AudioFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,6 +71,28 @@ namespace
 
         juce::File folder;
     };
+
+    const juce::File& scratchFolder()
+    {
+        static const TemporaryFolder scratch;
+        return scratch.folder;
+    }
+
+    /** The input as a file in the scratch folder, for readers that work on files. */
+    juce::File writeInput (const std::uint8_t* data, std::size_t size, const char* name)
+    {
+        const auto file = scratchFolder().getChildFile (name);
+        if (auto* stream = std::fopen (file.getFullPathName().toRawUTF8(), "wb"))
+        {
+            require (size == 0 || std::fwrite (data, 1, size, stream) == size, "cannot write the input file");
+            std::fclose (stream);
+        }
+        else
+        {
+            require (false, "cannot create the input file");
+        }
+        return file;
+    }
 
     juce::MemoryBlock save (ombrel::BrimvaleAudioProcessor& processor)
     {
@@ -155,21 +178,10 @@ int readPreset (const std::uint8_t* data, std::size_t size)
     auto& shared = instance();
 
     // The reader works on files (it bounds what it reads from them), so the input becomes one.
-    static const TemporaryFolder scratch;
-    const auto& folder = scratch.folder;
+    const auto& folder = scratchFolder();
     static ombrel::PresetManager presets (shared.processor, folder.getFullPathName().toStdString());
-    const auto path = folder.getChildFile ("input.ovb").getFullPathName().toStdString();
+    const auto path = writeInput (data, size, "input.ovb").getFullPathName().toStdString();
     const auto copyPath = folder.getChildFile ("written.ovb").getFullPathName().toStdString();
-
-    if (auto* file = std::fopen (path.c_str(), "wb"))
-    {
-        require (size == 0 || std::fwrite (data, 1, size, file) == size, "cannot write the input file");
-        std::fclose (file);
-    }
-    else
-    {
-        require (false, "cannot create the input file");
-    }
 
     const auto before = shared.parameterValues();
     const auto report = presets.loadPresetInternal (path);
@@ -190,9 +202,37 @@ int readPreset (const std::uint8_t* data, std::size_t size)
     // What was loaded writes as a preset that loads back to the same values.
     require (presets.writePreset (copyPath), "cannot write the preset");
     const auto reread = presets.loadPresetInternal (copyPath);
-    require (reread.status == ombrel::PresetManager::LoadStatus::loaded && reread.skipped == 0 && reread.defaulted == 0,
+    require (reread.status == ombrel::PresetManager::LoadStatus::loaded && reread.defaulted == 0,
              "a written preset does not read back whole");
     require (sameValues (shared.parameterValues(), after), "a written preset reads back different values");
+    return 0;
+}
+int openAudioFile (const std::uint8_t* data, std::size_t size)
+{
+    instance();   // the message manager JUCE's readers expect
+
+    static ombrel::render::AudioFiles files;
+    const auto file = writeInput (data, size, "input.audio");
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    if (files.open (file, reader).failed())
+        return 0;
+
+    require (reader->sampleRate >= ombrel::render::AudioFiles::minimumSampleRate
+                 && reader->sampleRate <= ombrel::render::AudioFiles::maximumSampleRate,
+             "an opened file has a sample rate out of range");
+    require (reader->numChannels > 0 && reader->lengthInSamples > 0, "an opened file has no channels or no audio");
+
+    // The renderer reads mono and stereo files block by block. The file stays as it was opened,
+    // so every read must succeed: a failure means the length was not checked when opening.
+    if (reader->numChannels > 2)
+        return 0;
+
+    constexpr int block = 512;
+    juce::AudioBuffer<float> samples ((int) reader->numChannels, block);
+    const auto frames = std::min<juce::int64> (reader->lengthInSamples, 1 << 20);
+    for (juce::int64 position = 0; position < frames; position += block)
+        require (reader->read (samples.getArrayOfWritePointers(), samples.getNumChannels(), position, (int) std::min<juce::int64> (block, frames - position)),
+                 "a read within an opened file's length failed");
     return 0;
 }
 } // namespace sorvanta_fuzz

@@ -13,4 +13,7 @@ int restoreState (const std::uint8_t* data, std::size_t size);
 
 /** Reads the bytes as a preset file through the preset library. */
 int readPreset (const std::uint8_t* data, std::size_t size);
+
+/** Opens the bytes as an audio file the way the renderer does and reads every sample. */
+int openAudioFile (const std::uint8_t* data, std::size_t size);
 } // namespace sorvanta_fuzz

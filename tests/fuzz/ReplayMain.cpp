@@ -1,7 +1,7 @@
 // Feeds every file of the given corpus folders (or single files) to one fuzz entry function, the
 // way libFuzzer would, so the corpus runs as an ordinary test in every build.
 //
-//     sorvanta_fuzz_replay <state|preset> <folder or file>...
+//     sorvanta_fuzz_replay <state|preset|audio> <folder or file>...
 
 #include "FuzzEntryPoints.h"
 
@@ -44,13 +44,14 @@ int main (int argc, char* argv[])
 {
     if (argc < 3)
     {
-        std::fprintf (stderr, "usage: %s <state|preset> <folder or file>...\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <state|preset|audio> <folder or file>...\n", argv[0]);
         return 2;
     }
 
     const std::string target = argv[1];
-    const EntryFunction entry = target == "state"  ? &sorvanta_fuzz::restoreState
+    const EntryFunction entry = target == "state"    ? &sorvanta_fuzz::restoreState
                                 : target == "preset" ? &sorvanta_fuzz::readPreset
+                                : target == "audio"  ? &sorvanta_fuzz::openAudioFile
                                                      : nullptr;
     if (entry == nullptr)
     {

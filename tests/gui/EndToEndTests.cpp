@@ -15,6 +15,8 @@
 
 #include <catch2/catch.hpp>
 
+#include <cmath>
+
 namespace gui = test_support::gui;
 
 namespace
@@ -92,6 +94,15 @@ float parameter (ombrel::BrimvaleAudioProcessor& processor, const char* id)
     return processor.mParameters.getRawParameterValue (id)->load();
 }
 
+/** Waits for a dragged value to arrive near where the whole drag takes it: the events of a drag
+    are still being handled when xdotool has sent them all, and each step of it moves the value
+    by more than the margin. */
+template <typename Getter>
+bool settlesNear (Getter value, float expected, float margin)
+{
+    return gui::waitUntil ([&] { return std::abs (value() - expected) <= margin; });
+}
+
 int selectedTab (ombrel::BrimvaleAudioProcessor& processor)
 {
     return (int) processor.mParameters.state.getChildWithName ("NonAudioParameters")["SelectedTab"];
@@ -132,9 +143,10 @@ TEST_CASE ("End to end: real clicks and drags on the tabs, faders and lines chan
     CHECK (selectedTab (processor) == 1);
     CHECK (dynamicsAmount() == Approx (100.0f));
 
-    input.drag (stage.dynamicsTab, { 40, 14 }, { 40 - 37, 14 });
-    REQUIRE (gui::waitUntil ([&] { return dynamicsAmount() < 100.0f; }));
-    CHECK (dynamicsAmount() == Approx (50.0f).margin (2.0f)); // 74 pixels for the whole range
+    // Pressed away from the last click, so the press cannot pair with it into a double-click,
+    // which opens the bar's number entry.
+    input.drag (stage.dynamicsTab, { 75, 14 }, { 75 - 37, 14 });
+    CHECK (settlesNear (dynamicsAmount, 50.0f, 2.0f)); // 74 pixels for the whole range
     CHECK (selectedTab (processor) == 1);
 
     REQUIRE (parameter (processor, "transientsOn") > 0.5f);
@@ -149,15 +161,13 @@ TEST_CASE ("End to end: real clicks and drags on the tabs, faders and lines chan
     // The threshold fader, from -12 dB (handle top at y 30 of 157), up by 30 pixels: +15.6 dB.
     REQUIRE (threshold() == Approx (-12.0f));
     input.drag (stage.faders, { 14, 32 }, { 14, 2 });
-    REQUIRE (gui::waitUntil ([&] { return threshold() > -12.0f; }));
-    CHECK (threshold() == Approx (-12.0f + 78.0f * 30.0f / 150.0f).margin (0.6));
+    CHECK (settlesNear (threshold, -12.0f + 78.0f * 30.0f / 150.0f, 0.6f));
 
     // The threshold line, from there down by 40 pixels: -20.8 dB.
     const auto before = threshold();
     const auto lineY = juce::roundToInt ((157.0 - 4.0) * (6.0 - before) / 78.0) + 2;
     input.drag (stage.lines, { 200, lineY }, { 200, lineY + 40 });
-    REQUIRE (gui::waitUntil ([&] { return threshold() < before - 10.0f; }));
-    CHECK (threshold() == Approx (before - 78.0f * 40.0f / 150.0f).margin (0.6));
+    CHECK (settlesNear (threshold, before - 78.0f * 40.0f / 150.0f, 0.6f));
 
     // A double-click on the line returns it to -12 dB.
     const auto resetY = juce::roundToInt ((157.0 - 4.0) * (6.0 - threshold()) / 78.0) + 2;

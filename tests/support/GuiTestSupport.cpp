@@ -98,6 +98,8 @@ Pointer::~Pointer()
 {
     if (buttons.isAnyMouseButtonDown())
         release();
+
+    juce::ModifierKeys::currentModifiers = {};
 }
 
 juce::Point<float> Pointer::inWindow (const juce::Component& target, juce::Point<float> position) const

@@ -74,6 +74,16 @@ void RealInput::click (const juce::Component& target, juce::Point<int> position,
     run (arguments);
 }
 
+void RealInput::wheel (const juce::Component& target, juce::Point<int> position, int notches)
+{
+    if (notches == 0)
+        return;
+
+    auto arguments = moveArguments (target, position);
+    arguments.addArray ({ "click", "--repeat", juce::String (std::abs (notches)), "--delay", "60", notches > 0 ? "4" : "5" });
+    run (arguments);
+}
+
 juce::StringArray RealInput::stepArguments (const juce::Component& target, juce::Point<int> from, juce::Point<int> to, int steps) const
 {
     juce::StringArray arguments;

@@ -24,6 +24,9 @@ public:
 
     void moveTo (const juce::Component& target, juce::Point<int> position);
     void click (const juce::Component& target, juce::Point<int> position, int count = 1);
+    /** Turns the wheel over a point by whole notches: positive away from the user (up), negative
+        towards. X sends each notch as a click of button 4 (up) or 5 (down). */
+    void wheel (const juce::Component& target, juce::Point<int> position, int notches);
     /** Presses at `from`, moves to `to` in `steps` moves, releases. */
     void drag (const juce::Component& target, juce::Point<int> from, juce::Point<int> to, int steps = 8);
 

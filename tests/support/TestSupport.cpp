@@ -89,6 +89,19 @@ AllocationCounter::~AllocationCounter() = default;
 std::size_t AllocationCounter::allocations() const { return gAllocations - startAllocations; }
 std::size_t AllocationCounter::frees() const { return gFrees - startFrees; }
 
+bool runOnThreadWithStack (std::size_t stackBytes, std::function<void()> function)
+{
+    struct Worker : juce::Thread
+    {
+        Worker (std::size_t bytes, std::function<void()> f) : juce::Thread ("sized stack", bytes), work (std::move (f)) {}
+        void run() override { work(); }
+        std::function<void()> work;
+    };
+
+    Worker worker (stackBytes, std::move (function));
+    return worker.startThread() && worker.waitForThreadToExit (60000);
+}
+
 juce::File freshTemporaryFolder (const juce::String& name)
 {
     auto root = juce::SystemStats::getEnvironmentVariable ("SORVANTA_TEST_TMP", {});

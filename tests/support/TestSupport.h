@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 
 namespace test_support
 {
@@ -21,6 +22,10 @@ public:
 private:
     std::size_t startAllocations, startFrees;
 };
+
+/** Runs a function on a thread with the given stack size, as some hosts give their worker
+    threads, and waits for it; false when it did not finish within a minute. */
+bool runOnThreadWithStack (std::size_t stackBytes, std::function<void()> function);
 
 /** A folder under the build tree that is emptied when created. */
 juce::File freshTemporaryFolder (const juce::String& name);

@@ -653,7 +653,7 @@ TEST_CASE ("A written preset is byte-exact", "[presets]")
     CHECK (readBytes (file) == expected);
 }
 
-TEST_CASE ("Unsafe preset files never crash and leave the parameters as the rules say", "[presets]")
+TEST_CASE ("Unsafe preset files never crash, and one that cannot be read whole changes nothing", "[presets]")
 {
     enum class Expect { unchanged, defaultsExcept };
 
@@ -662,9 +662,9 @@ TEST_CASE ("Unsafe preset files never crash and leave the parameters as the rule
         const char* name;
         std::string bytes;
         LoadStatus status;
-        bool message;
         Expect expect;
         std::map<std::string, float> values;
+        int damagedLine = 0;   // where a damaged file goes wrong
     };
 
     std::string binary;
@@ -672,46 +672,50 @@ TEST_CASE ("Unsafe preset files never crash and leave the parameters as the rule
         binary.push_back (static_cast<char> ((i * 7) & 0xff));
 
     const auto validPair = presetText (2, { { "threshold", "0.25" }, { "flip", "1" } });
+    std::vector<std::pair<std::string, std::string>> allPairs;
+    for (const auto& id : allIds())
+        allPairs.emplace_back (id, "0.5");
 
     const Case cases[] = {
-        { "unknown ID", presetText (2, { { "noSuchParameter", "0.5" }, { "threshold", "0.25" } }),
-          LoadStatus::loaded, false, Expect::defaultsExcept, { { "threshold", 0.25f } } },
-        { "ends before the stated pairs", "sorvanta\n54\nthreshold\n0.25\nrelease\n",
-          LoadStatus::loaded, false, Expect::defaultsExcept, { { "threshold", 0.25f } } },
-        { "last line without line feed", "sorvanta\n54\nthreshold\n0.25\nflip\n1",
-          LoadStatus::loaded, false, Expect::defaultsExcept, { { "threshold", 0.25f }, { "flip", 1.0f } } },
+        // Files that are not presets at all: the message box, nothing changed.
+        { "empty file", "", LoadStatus::notAPreset, Expect::unchanged, {} },
+        { "only a line feed", "\n", LoadStatus::notAPreset, Expect::unchanged, {} },
+        { "binary file", binary, LoadStatus::notAPreset, Expect::unchanged, {} },
+        { "product line with a NUL", std::string ("sorvanta\0\n2\n", 12) + "threshold\n0.25\n", LoadStatus::notAPreset, Expect::unchanged, {} },
+        { "huge first line", std::string (2 * 1024 * 1024, 's'), LoadStatus::notAPreset, Expect::unchanged, {} },
+
+        // Presets read whole: what they set, the rest at its defaults.
+        { "last line without line feed", "sorvanta\n2\nthreshold\n0.25\nflip\n1",
+          LoadStatus::loaded, Expect::defaultsExcept, { { "threshold", 0.25f }, { "flip", 1.0f } } },
         { "CR LF line ends", "sorvanta\r\n2\r\nthreshold\r\n0.25\r\nflip\r\n1\r\n",
-          LoadStatus::loaded, false, Expect::defaultsExcept, { { "threshold", 0.25f }, { "flip", 1.0f } } },
-        { "empty file", "", LoadStatus::notAPreset, true, Expect::unchanged, {} },
-        { "only a line feed", "\n", LoadStatus::notAPreset, true, Expect::unchanged, {} },
-        { "binary file", binary, LoadStatus::notAPreset, true, Expect::unchanged, {} },
-        { "product line with a NUL", std::string ("sorvanta\0\n2\n", 12) + "threshold\n0.25\n",
-          LoadStatus::notAPreset, true, Expect::unchanged, {} },
-        { "binary after the header", "sorvanta\n54\n" + binary,
-          LoadStatus::loaded, false, Expect::defaultsExcept, {} },
-        { "huge file after a valid preset", validPair + std::string (8 * 1024 * 1024, 'x'),
-          LoadStatus::loaded, false, Expect::defaultsExcept, { { "threshold", 0.25f }, { "flip", 1.0f } } },
-        { "huge first line", std::string (2 * 1024 * 1024, 's'), LoadStatus::notAPreset, true, Expect::unchanged, {} },
-        // Reading stops at the byte budget inside the long line, so the pair after it is never seen.
-        { "huge ID line", "sorvanta\n2\n" + std::string (2 * 1024 * 1024, 't') + "\n0.5\nflip\n1\n",
-          LoadStatus::loaded, false, Expect::defaultsExcept, {} },
-        { "long ID line within the budget", "sorvanta\n2\n" + std::string (4000, 't') + "\n0.5\nflip\n1\n",
-          LoadStatus::loaded, false, Expect::defaultsExcept, { { "flip", 1.0f } } },
-        { "value line that is not a number", presetText (2, { { "threshold", "abc" }, { "flip", "1" } }),
-          LoadStatus::loaded, false, Expect::defaultsExcept, { { "flip", 1.0f } } },
-        { "nan and inf are not numbers", presetText (2, { { "threshold", "nan" }, { "release", "inf" } }),
-          LoadStatus::loaded, false, Expect::defaultsExcept, {} },
+          LoadStatus::loaded, Expect::defaultsExcept, { { "threshold", 0.25f }, { "flip", 1.0f } } },
+        { "UTF-8 byte-order mark", "\xef\xbb\xbf" + validPair, LoadStatus::loaded, Expect::defaultsExcept, { { "threshold", 0.25f }, { "flip", 1.0f } } },
+        { "empty lines at the end", validPair + "\n\n", LoadStatus::loaded, Expect::defaultsExcept, { { "threshold", 0.25f }, { "flip", 1.0f } } },
+        { "blanks around numbers", "sorvanta\n 2 \nthreshold\n 0.25\t\nflip\n1 \n",
+          LoadStatus::loaded, Expect::defaultsExcept, { { "threshold", 0.25f }, { "flip", 1.0f } } },
         { "absurd exponents", presetText (2, { { "threshold", "1e99999999999999" }, { "release", "-1e-99999999999999" } }),
-          LoadStatus::loaded, false, Expect::defaultsExcept, { { "threshold", 1.0f }, { "release", 0.0f } } },
-        { "NUL inside an ID", "sorvanta\n1\n" + std::string ("thres\0hold\n", 11) + "0.5\n",
-          LoadStatus::loaded, false, Expect::defaultsExcept, {} },
-        { "count that is not a number", "sorvanta\nmany\nthreshold\n0.25\n",
-          LoadStatus::loaded, false, Expect::defaultsExcept, {} },
-        { "negative count", "sorvanta\n-3\nthreshold\n0.25\n",
-          LoadStatus::loaded, false, Expect::defaultsExcept, {} },
-        { "absurd count", "sorvanta\n99999999999999999999999\nthreshold\n0.25\n",
-          LoadStatus::loaded, false, Expect::defaultsExcept, { { "threshold", 0.25f } } },
-        { "missing count line", "sorvanta\n", LoadStatus::loaded, false, Expect::defaultsExcept, {} },
+          LoadStatus::loaded, Expect::defaultsExcept, { { "threshold", 1.0f }, { "release", 0.0f } } },
+
+        // Presets that cannot be read whole: nothing changed, and the line that says why.
+        { "missing count line", "sorvanta\n", LoadStatus::damaged, Expect::unchanged, {}, 2 },
+        { "count that is not a number", "sorvanta\nmany\nthreshold\n0.25\n", LoadStatus::damaged, Expect::unchanged, {}, 2 },
+        { "negative count", "sorvanta\n-54\nthreshold\n0.25\n", LoadStatus::damaged, Expect::unchanged, {}, 2 },
+        { "count of zero", "sorvanta\n0\nthreshold\n0.25\n", LoadStatus::damaged, Expect::unchanged, {}, 2 },
+        { "count with text after it", "sorvanta\n2x\nthreshold\n0.25\nflip\n1\n", LoadStatus::damaged, Expect::unchanged, {}, 2 },
+        { "count of 5 followed by all 54 pairs", presetText (5, allPairs), LoadStatus::damaged, Expect::unchanged, {}, 13 },
+        { "absurd count", "sorvanta\n99999999999999999999999\nthreshold\n0.25\n", LoadStatus::damaged, Expect::unchanged, {}, 5 },
+        { "ends before the stated pairs", "sorvanta\n54\nthreshold\n0.25\nrelease\n", LoadStatus::damaged, Expect::unchanged, {}, 6 },
+        { "binary after the header", "sorvanta\n54\n" + binary, LoadStatus::damaged, Expect::unchanged, {}, 3 },
+        { "huge file after a valid preset", validPair + std::string (8 * 1024 * 1024, 'x'), LoadStatus::damaged, Expect::unchanged, {}, 7 },
+        { "huge ID line", "sorvanta\n2\n" + std::string (2 * 1024 * 1024, 't') + "\n0.5\nflip\n1\n", LoadStatus::damaged, Expect::unchanged, {}, 3 },
+        { "long ID line within the budget", "sorvanta\n2\n" + std::string (4000, 't') + "\n0.5\nflip\n1\n", LoadStatus::damaged, Expect::unchanged, {}, 3 },
+        { "unknown ID", presetText (2, { { "noSuchParameter", "0.5" }, { "threshold", "0.25" } }), LoadStatus::damaged, Expect::unchanged, {}, 3 },
+        { "NUL inside an ID", "sorvanta\n1\n" + std::string ("thres\0hold\n", 11) + "0.5\n", LoadStatus::damaged, Expect::unchanged, {}, 3 },
+        { "a parameter named twice", presetText (2, { { "threshold", "0.5" }, { "threshold", "0.25" } }), LoadStatus::damaged, Expect::unchanged, {}, 5 },
+        { "value line that is not a number", presetText (2, { { "flip", "1" }, { "threshold", "abc" } }), LoadStatus::damaged, Expect::unchanged, {}, 6 },
+        { "number with text after it", presetText (1, { { "threshold", "0.5abc" } }), LoadStatus::damaged, Expect::unchanged, {}, 4 },
+        { "decimal comma", presetText (1, { { "threshold", "0,75" } }), LoadStatus::damaged, Expect::unchanged, {}, 4 },
+        { "nan and inf are not numbers", presetText (2, { { "threshold", "nan" }, { "release", "inf" } }), LoadStatus::damaged, Expect::unchanged, {}, 4 },
     };
 
     for (const auto& c : cases)
@@ -728,7 +732,9 @@ TEST_CASE ("Unsafe preset files never crash and leave the parameters as the rule
             const auto report = manager.loadPresetInternal (file.getFullPathName().toStdString());
 
             CHECK (report.status == c.status);
-            CHECK (f.messages.size() == (c.message ? 1u : 0u));
+            CHECK (f.messages.size() == (c.status == LoadStatus::notAPreset ? 1u : 0u));
+            CHECK (report.line == c.damagedLine);
+            CHECK (report.problem.empty() == (c.damagedLine == 0));
 
             if (c.expect == Expect::unchanged)
                 CHECK (f.snapshot() == before);
@@ -780,4 +786,5 @@ TEST_CASE ("The line reader stops at its byte budget", "[presets]")
     CHECK (line->text.empty());
     CHECK_FALSE (reader.readLine().has_value());
     CHECK (reader.bytesRead() == 4096);
+    CHECK (reader.stoppedAtBudget());
 }

@@ -9,6 +9,7 @@
 #include "render/RenderAnalysis.h"
 #include "render/RenderJob.h"
 #include "render/RenderPlot.h"
+#include "support/RenderFixture.h"
 #include "support/TestSupport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -18,197 +19,7 @@
 
 using namespace ombrel::render;
 
-namespace
-{
-constexpr double rate = 44100.0;
-
-class TestPlayHead : public juce::AudioPlayHead
-{
-public:
-    explicit TestPlayHead (double bpmToReport) : bpm (bpmToReport) {}
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (bpm);
-        return info;
-    }
-
-private:
-    double bpm;
-};
-
-/** Loud decaying bursts every quarter second with quiet noise between: something a gate acts on. */
-juce::AudioBuffer<float> burstsWithBleed (int channels, int length, int seed = 1)
-{
-    juce::Random random (seed);
-    juce::AudioBuffer<float> buffer (channels, length);
-    const auto period = (int) (0.25 * rate);
-
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < length; ++i)
-        {
-            const auto sinceHit = i % period;
-            const auto burst = 0.7 * std::exp (-sinceHit / (0.03 * rate)) * std::sin (2.0 * juce::MathConstants<double>::pi * 90.0 * i / rate);
-            buffer.setSample (c, i, (float) burst + 0.01f * (random.nextFloat() * 2.0f - 1.0f));
-        }
-    return buffer;
-}
-
-juce::AudioBuffer<float> toneBursts (int length, std::initializer_list<double> startSeconds, double burstSeconds, float amplitude)
-{
-    juce::AudioBuffer<float> buffer (1, length);
-    buffer.clear();
-    for (auto start : startSeconds)
-        for (int i = (int) (start * rate); i < juce::jmin (length, (int) ((start + burstSeconds) * rate)); ++i)
-            buffer.setSample (0, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 2000.0 * i / rate));
-    return buffer;
-}
-
-juce::AudioFormat* formatNamed (juce::AudioFormatManager& manager, const juce::String& name)
-{
-    for (auto* format : manager)
-        if (format->getFileExtensions().contains ("." + name))
-            return format;
-    return nullptr;
-}
-
-void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& buffer, const juce::String& formatName = "wav",
-                 int bits = 32, double sampleRate = rate)
-{
-    juce::AudioFormatManager manager;
-    manager.registerBasicFormats();
-    auto* format = formatNamed (manager, formatName);
-    REQUIRE (format != nullptr);
-
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    REQUIRE (stream->openedOk());
-    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), sampleRate, (unsigned) buffer.getNumChannels(), bits, {}, 0));
-    REQUIRE (writer != nullptr);
-    stream.release();
-    REQUIRE (writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()));
-}
-
-struct ReadAudio
-{
-    juce::AudioBuffer<float> samples;
-    double sampleRate = 0.0;
-    int bits = 0;
-    bool floatingPoint = false;
-    juce::String formatName;
-};
-
-ReadAudio readAudio (const juce::File& file)
-{
-    juce::AudioFormatManager manager;
-    manager.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (manager.createReaderFor (file.createInputStream())); // by content
-    REQUIRE (reader != nullptr);
-
-    ReadAudio result;
-    result.samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&result.samples, 0, (int) reader->lengthInSamples, 0, true, true);
-    result.sampleRate = reader->sampleRate;
-    result.bits = (int) reader->bitsPerSample;
-    result.floatingPoint = reader->usesFloatingPointData;
-    result.formatName = reader->getFormatName();
-    return result;
-}
-
-/** The processor run in-process on whole buffers, block by block as a host would, with its
-    latency flushed by silence and, unless kept, removed from the front. */
-juce::AudioBuffer<float> processInProcess (const juce::AudioBuffer<float>& input,
-                                           const juce::AudioBuffer<float>* sidechain,
-                                           const std::vector<std::pair<juce::String, float>>& realValues,
-                                           std::optional<double> tempo,
-                                           bool keepLatency,
-                                           int blockSize = 512)
-{
-    ombrel::BrimvaleAudioProcessor processor;
-    for (const auto& [id, value] : realValues)
-    {
-        auto* parameter = processor.mParameters.getParameter (id);
-        REQUIRE (parameter != nullptr);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    const auto mainChannels = input.getNumChannels();
-    const auto sideChannels = sidechain != nullptr ? sidechain->getNumChannels() : 0;
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (mainChannels));
-    layout.inputBuses.add (sidechain != nullptr ? juce::AudioChannelSet::canonicalChannelSet (sideChannels) : juce::AudioChannelSet::disabled());
-    layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (mainChannels));
-    REQUIRE (processor.setBusesLayout (layout));
-
-    std::optional<TestPlayHead> playHead;
-    if (tempo)
-        playHead.emplace (*tempo);
-    processor.setPlayHead (playHead ? &*playHead : nullptr);
-    processor.prepareToPlay (rate, blockSize);
-
-    const auto latency = processor.getLatencySamples();
-    const auto length = input.getNumSamples();
-    juce::AudioBuffer<float> whole (mainChannels + sideChannels, length + latency);
-    whole.clear();
-    for (int c = 0; c < mainChannels; ++c)
-        whole.copyFrom (c, 0, input, c, 0, length);
-    for (int c = 0; c < sideChannels; ++c)
-        whole.copyFrom (mainChannels + c, 0, *sidechain, c, 0, juce::jmin (sidechain->getNumSamples(), length + latency));
-
-    juce::MidiBuffer midi;
-    for (int position = 0; position < whole.getNumSamples(); position += blockSize)
-    {
-        juce::AudioBuffer<float> block (whole.getArrayOfWritePointers(), whole.getNumChannels(), position,
-                                        juce::jmin (blockSize, whole.getNumSamples() - position));
-        processor.processBlock (block, midi);
-    }
-    processor.setPlayHead (nullptr);
-
-    const auto dropped = keepLatency ? 0 : latency;
-    juce::AudioBuffer<float> output (mainChannels, whole.getNumSamples() - dropped);
-    for (int c = 0; c < mainChannels; ++c)
-        output.copyFrom (c, 0, whole, c, dropped, output.getNumSamples());
-    return output;
-}
-
-float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    REQUIRE (a.getNumChannels() == b.getNumChannels());
-    REQUIRE (a.getNumSamples() == b.getNumSamples());
-    auto largest = 0.0f;
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            largest = std::max (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
-    return largest;
-}
-
-double rmsDecibels (const juce::AudioBuffer<float>& buffer, double fromSeconds, double toSeconds)
-{
-    const auto from = (int) (fromSeconds * rate), to = (int) (toSeconds * rate);
-    double sum = 0.0;
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        for (int i = from; i < to; ++i)
-            sum += (double) buffer.getSample (c, i) * buffer.getSample (c, i);
-    return 10.0 * std::log10 (sum / ((to - from) * buffer.getNumChannels()) + 1.0e-30);
-}
-
-juce::StringArray fileNamesIn (const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false))
-        names.add (file.getFileName());
-    names.sort (false);
-    return names;
-}
-
-RenderJob::Result runJob (const RenderJobSettings& settings, const RenderJob::Hooks& hooks = {})
-{
-    AudioFiles files;
-    RenderJob job (files);
-    return job.run (settings, hooks);
-}
-} // namespace
+using namespace render_fixture;
 
 //==============================================================================
 TEST_CASE ("A rendered file holds the samples the processor gives in-process", "[renderer][roundtrip]")
@@ -282,7 +93,7 @@ TEST_CASE ("Output format and bit depth follow the input unless told otherwise",
                              Case { "out.wav", "", 16, "WAV file", 16 },
                              Case { "out.flac", "", 0, "FLAC file", 24 },
                              Case { "out.aif", "", 0, "AIFF file", 24 },
-                             Case { "out.audio", "flac", 16, "FLAC file", 16 },
+                             Case { "out", "flac", 16, "FLAC file", 16 },
                              Case { "out.ogg", "", 0, "Ogg-Vorbis file", 16 });
     CAPTURE (c.outputName, c.format, c.bits);
 
@@ -480,6 +291,7 @@ TEST_CASE ("Outputs are named after their inputs unless named", "[renderer][comm
     CHECK (jobs[1].output.getFullPathName() == "/work/session/gated/floor-sorvanta.flac");
     CHECK (jobs[1].sidechain.getFullPathName() == "/keys/kick-in.wav");
     CHECK (jobs[1].preset == juce::File());
+    CHECK_FALSE (jobs[0].outputNamed);   // a derived name keeps the input's extension, whatever it is
 
     CHECK (defaultOutputFor (juce::File ("/a/snare.aif"), {}, {}).getFullPathName() == "/a/snare-sorvanta.aif");
 }
@@ -617,8 +429,18 @@ TEST_CASE ("Bad input gets one line naming the file and the reason, and no outpu
                    s.preset.replaceWithText ("sorvanta \n54\n");
                }, "kick.ovb", "This is not a sorvanta preset!" },
         Case { "missing preset", [] (RenderJobSettings& s, const Place& p) { s.preset = p.folder.getChildFile ("gone.ovb"); }, "gone.ovb", "no such file" },
+        Case { "preset that cannot be read whole", [] (RenderJobSettings& s, const Place& p) {
+                   s.preset = p.folder.getChildFile ("half.ovb");
+                   s.preset.replaceWithText ("sorvanta\n2\nthreshold\n0.5abc\nflip\n1\n");
+               }, "half.ovb", "line 4: \"0.5abc\" is not a number" },
+        Case { "preset whose count is no count", [] (RenderJobSettings& s, const Place& p) {
+                   s.preset = p.folder.getChildFile ("zero.ovb");
+                   s.preset.replaceWithText ("sorvanta\n0\nthreshold\n0.5\n");
+               }, "zero.ovb", "line 2: " },
         Case { "missing side-chain", [] (RenderJobSettings& s, const Place& p) { s.sidechain = p.folder.getChildFile ("key.wav"); }, "key.wav", "no such file" },
-        Case { "depth the format lacks", [] (RenderJobSettings& s, const Place& p) { s.output = p.folder.getChildFile ("out.flac"); s.bitDepth = 32; }, "out.flac", "FLAC cannot write 32-bit" });
+        Case { "depth the format lacks", [] (RenderJobSettings& s, const Place& p) { s.output = p.folder.getChildFile ("out.flac"); s.bitDepth = 32; }, "out.flac", "FLAC cannot write 32-bit" },
+        Case { "extension that names no format", [] (RenderJobSettings& s, const Place& p) { s.output = p.folder.getChildFile ("x.mp3"); }, "x.mp3", ".mp3 names no format" },
+        Case { "format against the extension", [] (RenderJobSettings& s, const Place& p) { s.output = p.folder.getChildFile ("y.wav"); s.format = "flac"; }, "y.wav", "does not agree" });
     CAPTURE (c.name);
 
     RenderJobSettings settings;
@@ -662,7 +484,7 @@ TEST_CASE ("An interrupted render leaves no output file", "[renderer][cancel]")
 
     RenderJob::Hooks hooks;
     hooks.cancel = &cancel;
-    hooks.temporaryFileChanged = [&] (const juce::File& file) { if (file != juce::File()) temporary = file; };
+    hooks.temporaryFilesChanged = [&] (const juce::Array<juce::File>& files) { if (! files.isEmpty()) temporary = files.getFirst(); };
     hooks.progress = [&] (double fraction) {
         ++blocks;
         temporarySeen = temporarySeen || temporary.existsAsFile();

@@ -1,5 +1,6 @@
 #include "core/PluginProcessor.h"
 #include "core/SavedState.h"
+#include "support/TestSupport.h"
 
 #include <catch2/catch.hpp>
 
@@ -388,21 +389,6 @@ TEST_CASE ("Save, restore and save again gives the same state", "[state]")
 
 namespace
 {
-/** Runs a function on a thread with a small stack, as some hosts give their worker threads. */
-void runOnSmallStack (size_t stackBytes, std::function<void()> function)
-{
-    struct Worker : juce::Thread
-    {
-        Worker (size_t bytes, std::function<void()> f) : juce::Thread ("small stack", bytes), work (std::move (f)) {}
-        void run() override { work(); }
-        std::function<void()> work;
-    };
-
-    Worker worker (stackBytes, std::move (function));
-    REQUIRE (worker.startThread());
-    REQUIRE (worker.waitForThreadToExit (60000));
-}
-
 // Big texts are built as std::string: appending to a juce::String grows it one piece at a time.
 juce::String stateWithThresholdAnd (const std::string& rootAttributes, const std::string& children)
 {
@@ -432,7 +418,7 @@ TEST_CASE ("A state nested deeper than a saved state can be is refused before it
     setValue (processor, "threshold", -30.0f);
     const auto before = save (processor);
 
-    runOnSmallStack (256 * 1024, [&] { restore (processor, deep); });
+    REQUIRE (test_support::runOnThreadWithStack (256 * 1024, [&] { restore (processor, deep); }));
 
     CHECK (rawValue (processor, "threshold") == Approx (-30.0f));
     const auto unchanged = save (processor) == before;   // compared aside: a failure would print megabytes

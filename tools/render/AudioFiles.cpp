@@ -1,5 +1,12 @@
 #include "render/AudioFiles.h"
 
+#include "render/AudioFileInput.h"
+#include "render/CompressedFileChecks.h"
+#include "render/NumberText.h"
+#include "render/PcmFileReader.h"
+
+#include <cstring>
+
 #include <sys/stat.h>
 
 namespace ombrel::render
@@ -27,6 +34,33 @@ namespace
         return 0;
     }
 
+    /** Hands on a reader's samples, and fails every read once the file fell short of the size it
+        had when opened: the reader filled the gap with silence. */
+    class CheckedReader : public juce::AudioFormatReader
+    {
+    public:
+        CheckedReader (std::unique_ptr<juce::AudioFormatReader> wrapped, const AudioFileInput& stream)
+            : juce::AudioFormatReader (nullptr, wrapped->getFormatName()), reader (std::move (wrapped)), file (stream)
+        {
+            sampleRate = reader->sampleRate;
+            bitsPerSample = reader->bitsPerSample;
+            lengthInSamples = reader->lengthInSamples;
+            numChannels = reader->numChannels;
+            usesFloatingPointData = reader->usesFloatingPointData;
+        }
+
+        bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                          juce::int64 startSampleInFile, int numSamples) override
+        {
+            return reader->readSamples (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples)
+                   && ! file.readFailed();
+        }
+
+    private:
+        std::unique_ptr<juce::AudioFormatReader> reader;
+        const AudioFileInput& file;
+    };
+
     /** The depth closest to the wanted one, the deeper one on a tie, so nothing gets coarser than needed. */
     int nearestDepth (const juce::Array<int>& possible, int wanted)
     {
@@ -47,27 +81,86 @@ juce::Result AudioFiles::open (const juce::File& file, std::unique_ptr<juce::Aud
 {
     reader.reset();
 
-    if (file.isDirectory())
-        return juce::Result::fail ("is a folder, not an audio file");
-    if (! file.existsAsFile())
-        return juce::Result::fail ("no such file");
+    juce::String error;
+    auto stream = AudioFileInput::open (file, error);
+    if (stream == nullptr)
+        return juce::Result::fail (error);
 
-    if (auto stream = file.createInputStream(); stream == nullptr)
-        return juce::Result::fail ("cannot be opened for reading");
+    auto& input = *stream;
+    std::unique_ptr<juce::AudioFormatReader> opened;
+    if (const auto read = openByContent (std::move (stream), opened); read.failed())
+        return read;
 
-    // By extension first; then by content, for names like "take.wave" or none at all.
-    reader.reset (manager.createReaderFor (file));
-    if (reader == nullptr)
-        reader.reset (manager.createReaderFor (file.createInputStream()));
-    if (reader == nullptr)
-        return juce::Result::fail ("not a WAV, AIFF, FLAC or Ogg Vorbis file, or damaged");
-
-    if (! (reader->sampleRate > 0.0) || reader->numChannels == 0)
-        return juce::Result::fail ("has no valid sample rate or channels");
-    if (reader->lengthInSamples <= 0)
+    if (! (opened->sampleRate >= minimumSampleRate && opened->sampleRate <= maximumSampleRate))
+        return juce::Result::fail ("has a sample rate of " + juce::String (opened->sampleRate) + " Hz; sorvanta-render renders "
+                                   + juce::String (minimumSampleRate) + " Hz to " + juce::String (maximumSampleRate) + " Hz");
+    if (opened->numChannels == 0)
+        return juce::Result::fail ("damaged: its header gives no channels");
+    if (opened->lengthInSamples <= 0)
         return juce::Result::fail ("contains no audio");
 
+    reader = std::make_unique<CheckedReader> (std::move (opened), input);
     return juce::Result::ok();
+}
+
+juce::Result AudioFiles::openByContent (std::unique_ptr<AudioFileInput> stream, std::unique_ptr<juce::AudioFormatReader>& opened)
+{
+    char magic[12] {};
+    const auto magicBytes = stream->read (magic, sizeof (magic));
+    stream->setPosition (0);
+    const auto startsWith = [&] (const char* text, int at = 0) {
+        const auto length = (int) std::strlen (text);
+        return magicBytes >= at + length && std::memcmp (magic + at, text, (size_t) length) == 0;
+    };
+
+    // WAV and AIFF are read here: their headers are checked against the file, and no metadata
+    // chunk is ever parsed (JUCE's readers parse XML chunks recursively, which a deep one turns
+    // into a stack overflow).
+    if ((startsWith ("RIFF") || startsWith ("RF64") || startsWith ("BW64")) && startsWith ("WAVE", 8))
+        return openPcm (std::move (stream), &readWavLayout, opened);
+    if (startsWith ("FORM") && (startsWith ("AIFF", 8) || startsWith ("AIFC", 8)))
+        return openPcm (std::move (stream), &readAiffLayout, opened);
+
+    if (startsWith ("fLaC") || startsWith ("ID3"))
+    {
+        // JUCE's reader trusts the length in the header and fills the rest with silence.
+        const auto frames = countFlacFrames (*stream);
+        opened.reset (findFormat ([] (auto& f) { return isFlac (f); })->createReaderFor (stream.release(), true));
+
+        if (opened != nullptr && frames != opened->lengthInSamples)
+            return juce::Result::fail ("damaged: its header promises " + secondsText (opened->lengthInSamples, opened->sampleRate)
+                                       + " of audio, the file holds " + (frames ? secondsText (*frames, opened->sampleRate) : juce::String ("none that decodes")));
+    }
+    else if (startsWith ("OggS"))
+    {
+        if (const auto ending = checkOggEnding (*stream); ending.failed())
+            return ending;
+        opened.reset (findFormat ([] (auto& f) { return isOgg (f); })->createReaderFor (stream.release(), true));
+    }
+
+    if (opened == nullptr)
+        return juce::Result::fail ("not a WAV, AIFF, FLAC or Ogg Vorbis file, or damaged");
+    return juce::Result::ok();
+}
+
+juce::Result AudioFiles::openPcm (std::unique_ptr<AudioFileInput> stream, juce::Result (*readLayout) (juce::InputStream&, PcmLayout&),
+                                  std::unique_ptr<juce::AudioFormatReader>& opened)
+{
+    PcmLayout layout;
+    if (const auto read = readLayout (*stream, layout); read.failed())
+        return read;
+
+    opened = std::make_unique<PcmFileReader> (stream.release(), layout);
+    return juce::Result::ok();
+}
+
+template <typename Predicate>
+juce::AudioFormat* AudioFiles::findFormat (Predicate&& matches)
+{
+    for (auto* f : manager)
+        if (matches (*f))
+            return f;
+    return nullptr;
 }
 
 juce::AudioFormat* AudioFiles::formatNamed (const juce::String& shortName)
@@ -89,15 +182,22 @@ juce::Result AudioFiles::chooseOutputFormat (const juce::AudioFormatReader& inpu
                                              const juce::File& output,
                                              const juce::String& formatName,
                                              int bitDepth,
+                                             bool nameMustAgree,
                                              OutputFormat& chosen)
 {
-    juce::AudioFormat* format = nullptr;
+    auto* byName = formatNamed (formatName);
+    auto* byExtension = formatForExtension (output);
+    const auto extension = output.getFileExtension();
 
-    if (formatName.isNotEmpty())
-        format = formatNamed (formatName);
-    else if (auto* byExtension = formatForExtension (output))
-        format = byExtension;
-    else
+    // A name the user typed says what the file is: x.mp3 must not hold WAV data, y.wav no FLAC.
+    if (nameMustAgree && extension.isNotEmpty() && byExtension == nullptr)
+        return juce::Result::fail (extension + " names no format sorvanta-render writes (.wav, .aiff, .aif, .flac, .ogg)");
+    if (nameMustAgree && byName != nullptr && byExtension != nullptr && byName != byExtension)
+        return juce::Result::fail ("--format " + formatName + " does not agree with the name's " + extension + "; name it "
+                                   + byName->getFileExtensions()[0] + " or leave out --format");
+
+    juce::AudioFormat* format = byName != nullptr ? byName : byExtension;
+    if (format == nullptr)
         for (auto* f : manager)
             if (f->getFormatName() == input.getFormatName())
                 format = f;

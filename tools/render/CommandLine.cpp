@@ -16,12 +16,14 @@ juce::String helpText()
        sorvanta-render --make-demo DIR
 
 Renders audio files offline through the sorvanta drum gate and prints a summary for each.
-Inputs: WAV, AIFF, FLAC or Ogg Vorbis, mono or stereo. An input is never overwritten; each
-output is written to a temporary file next to it and renamed when complete, so an interrupted
-run leaves no partial file.
+Inputs: WAV, AIFF, FLAC or Ogg Vorbis files, mono or stereo. An input is never overwritten;
+each output is written to a temporary file next to it and renamed when complete, so an
+interrupted run leaves no partial file, and a failed one leaves the files it would have
+replaced as they were. A write-protected file is never replaced.
 
 Output
-  -o, --output FILE      output file (one input only); default: INPUT-sorvanta.EXT next to INPUT
+  -o, --output FILE      output file (one input only); default: INPUT-sorvanta.EXT next to INPUT;
+                         its extension, if it has one, must name the format
       --out-dir DIR      put the outputs, named INPUT-sorvanta.EXT, into DIR
       --format NAME      wav, aiff, flac or ogg; default: the output name's extension if it
                          names one of these, else the input's format
@@ -33,7 +35,8 @@ Output
       --plot FILE.png    draw input, output and the gate's gain over time (one input only)
 
 Settings (applied in this order: preset, side-chain switch, --set)
-  -p, --preset FILE.ovb  load a sorvanta preset
+  -p, --preset FILE.ovb  load a sorvanta preset; one that cannot be read whole and exactly is
+                         an error naming its line
   -s, --sidechain FILE   key the gate from this file (same sample rate as the input, mono or
                          stereo; silence after its end, extra length ignored); switches
                          sidechainToggle On unless --set says otherwise
@@ -44,7 +47,7 @@ Settings (applied in this order: preset, side-chain switch, --set)
                          a division for releaseSync ("1 bar", "1/4", "1/8 d", "1/16 t" ...,
                          or its index 0 to 18), a filter type name for filterType0-5;
                          repeatable
-      --tempo BPM        host tempo for the synced release (default 120)
+      --tempo BPM        host tempo for the synced release, "96" or "96 bpm" (default 120)
 
 Other
   -q, --quiet            no progress bar
@@ -116,6 +119,15 @@ namespace
     }
 } // namespace
 
+juce::StringArray argumentsFromUtf8 (int argc, const char* const* argv)
+{
+    // The system hands over bytes; names like café.wav are UTF-8, not Latin-1.
+    juce::StringArray arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+    return arguments;
+}
+
 ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
 {
     ParsedCommandLine parsed;
@@ -129,6 +141,8 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
 
         if (optionsEnded || ! argument.startsWith ("-") || argument == "-")
         {
+            if (argument.isEmpty())
+                reader.error = "an input file name is empty";
             options.inputs.add (argument);
             continue;
         }
@@ -151,6 +165,12 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
             if (auto value = reader.valueOf (option, attached))
                 target = *value;
         };
+        // An empty name would silently mean "none": a variable that expanded to nothing.
+        const auto takesFileName = [&] (juce::String& target) {
+            takesValue (target);
+            if (reader.error.isEmpty() && target.isEmpty())
+                reader.error = option + " needs a file name, not an empty text";
+        };
         const auto flag = [&] (bool& target) {
             if (attached)
                 reader.error = option + " takes no value";
@@ -164,17 +184,17 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
         else if (option == "--keep-latency")
             flag (options.keepLatency);
         else if (isOneOf (option, { "-o", "--output" }))
-            takesValue (options.output);
+            takesFileName (options.output);
         else if (option == "--out-dir")
-            takesValue (options.outputFolder);
+            takesFileName (options.outputFolder);
         else if (isOneOf (option, { "-s", "--sidechain" }))
-            takesValue (options.sidechain);
+            takesFileName (options.sidechain);
         else if (isOneOf (option, { "-p", "--preset" }))
-            takesValue (options.preset);
+            takesFileName (options.preset);
         else if (option == "--plot")
-            takesValue (options.plot);
+            takesFileName (options.plot);
         else if (option == "--make-demo")
-            takesValue (options.demoFolder);
+            takesFileName (options.demoFolder);
         else if (option == "--format")
         {
             juce::String name;
@@ -197,7 +217,8 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
         {
             juce::String text;
             takesValue (text);
-            const auto bpm = readNumber (text);
+            const auto number = readLeadingNumber (text);
+            const auto bpm = number && (number->rest.isEmpty() || number->rest.equalsIgnoreCase ("bpm")) ? std::optional<double> (number->value) : std::nullopt;
             if (reader.error.isEmpty() && (! bpm || *bpm < 1.0 || *bpm > 999.0))
                 reader.error = "--tempo: \"" + text + "\" is not a tempo from 1 to 999 bpm";
             else if (bpm)

@@ -42,6 +42,9 @@ struct ParsedCommandLine
     bool ok() const noexcept { return error.isEmpty(); }
 };
 
+/** The program's arguments (without its name) as the UTF-8 text they are. */
+juce::StringArray argumentsFromUtf8 (int argc, const char* const* argv);
+
 /** Reads the arguments (without the program name). Checks their shape only; files, parameter IDs
     and values are checked when a render is set up. */
 ParsedCommandLine parseCommandLine (const juce::StringArray& arguments);

@@ -1,5 +1,7 @@
 #include "render/DemoTracks.h"
 
+#include "render/OutputFile.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -111,25 +113,24 @@ namespace
 
     juce::Result writeWav (const juce::AudioBuffer<float>& buffer, const juce::File& file)
     {
-        juce::TemporaryFile temporary (file);
-        {
-            auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
-            if (! stream->openedOk())
-                return juce::Result::fail (file.getFullPathName() + ": cannot write (" + stream->getStatus().getErrorMessage() + ")");
+        const auto failure = [&file] (const juce::String& reason) { return juce::Result::fail (file.getFullPathName() + ": " + reason); };
 
-            juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatWriter> writer (
-                wav.createWriterFor (stream.get(), DemoTracks::sampleRate, (unsigned int) buffer.getNumChannels(), 24, {}, 0));
-            if (writer == nullptr)
-                return juce::Result::fail (file.getFullPathName() + ": cannot create a WAV writer");
-            stream.release(); // the writer owns it now
+        std::unique_ptr<OutputFile> output;
+        if (const auto created = OutputFile::create (file, output); created.failed())
+            return failure (created.getErrorMessage());
 
-            if (! writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()))
-                return juce::Result::fail (file.getFullPathName() + ": writing failed");
-        }
+        auto stream = output->createStream();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), DemoTracks::sampleRate, (unsigned int) buffer.getNumChannels(), 24, {}, 0));
+        if (writer == nullptr)
+            return failure ("cannot create a WAV writer");
+        stream.release(); // the writer owns it now
 
-        if (! temporary.overwriteTargetFileWithTemporary())
-            return juce::Result::fail (file.getFullPathName() + ": could not replace the file");
+        writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+        writer.reset(); // writes the header's final sizes
+
+        if (const auto committed = output->commit(); committed.failed())
+            return failure (committed.getErrorMessage());
         return juce::Result::ok();
     }
 } // namespace

@@ -56,4 +56,14 @@ std::optional<double> readNumber (const juce::String& text)
         return std::nullopt;
     return number->value;
 }
+
+juce::String secondsText (double seconds)
+{
+    return juce::String (seconds, 3) + " s";
+}
+
+juce::String secondsText (juce::int64 frames, double sampleRate)
+{
+    return sampleRate > 0.0 ? secondsText (static_cast<double> (frames) / sampleRate) : juce::String (frames) + " frames";
+}
 } // namespace ombrel::render

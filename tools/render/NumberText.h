@@ -20,4 +20,10 @@ std::optional<LeadingNumber> readLeadingNumber (const juce::String& text);
 
 /** The whole text as one number (blanks around it allowed); empty otherwise. */
 std::optional<double> readNumber (const juce::String& text);
+
+/** A duration for messages, to the millisecond: "0.250 s". */
+juce::String secondsText (double seconds);
+
+/** The duration of a number of frames at a sample rate, as secondsText. */
+juce::String secondsText (juce::int64 frames, double sampleRate);
 } // namespace ombrel::render

@@ -1,8 +1,11 @@
 #include "render/OfflineRenderer.h"
 
 #include "core/PluginProcessor.h"
+#include "render/NumberText.h"
 
 #include <algorithm>
+#include <cmath>
+#include <variant>
 
 namespace ombrel::render
 {
@@ -58,14 +61,22 @@ namespace
     };
 
     /** Reads up to numSamples from the reader at `position` into the scratch; what lies beyond the
-        reader's end stays silent. Returns the samples that came from the file. */
-    int readBlock (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& scratch, juce::int64 position, int numSamples)
+        reader's end stays silent. The samples that came from the file, or the reason they could
+        not be read as audio. */
+    std::variant<int, juce::String> readBlock (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& scratch, juce::int64 position, int numSamples)
     {
         scratch.clear();
         const auto available = static_cast<int> (std::clamp<juce::int64> (reader.lengthInSamples - position, 0, numSamples));
 
-        if (available > 0)
-            reader.read (scratch.getArrayOfWritePointers(), scratch.getNumChannels(), position, available);
+        if (available > 0 && ! reader.read (scratch.getArrayOfWritePointers(), scratch.getNumChannels(), position, available))
+            return "damaged: it ends at " + secondsText (position, reader.sampleRate) + ", before the "
+                   + secondsText (reader.lengthInSamples, reader.sampleRate) + " its header promises (cut short, or cut while rendering)";
+
+        // NaN or infinity would run through every filter's state and the rest of the render.
+        for (int c = 0; c < scratch.getNumChannels(); ++c)
+            for (int i = 0; i < available; ++i)
+                if (! std::isfinite (scratch.getSample (c, i)))
+                    return "damaged: holds a sample that is not a number (NaN or infinite) at " + secondsText (position + i, reader.sampleRate);
 
         return available;
     }
@@ -130,16 +141,25 @@ OfflineRenderer::Result OfflineRenderer::render (BrimvaleAudioProcessor& process
         buffer.clear();
 
         const auto fromInput = readBlock (input, mainScratch, position, numSamples);
-        analysis.addInput (position, mainScratch.getArrayOfReadPointers(), mainChannels, fromInput);
+        const auto fromSidechain = sidechain != nullptr ? readBlock (*sidechain, sideScratch, position, numSamples) : std::variant<int, juce::String> { 0 };
+
+        for (const auto& [read, source] : { std::pair { &fromInput, Source::input }, std::pair { &fromSidechain, Source::sidechain } })
+        {
+            if (const auto* reason = std::get_if<juce::String> (read))
+            {
+                result.outcome = Outcome::failed;
+                result.error = *reason;
+                result.failedFile = source;
+            }
+        }
+        if (result.outcome == Outcome::failed)
+            break;
+
+        analysis.addInput (position, mainScratch.getArrayOfReadPointers(), mainChannels, std::get<int> (fromInput));
         for (int c = 0; c < mainChannels; ++c)
             buffer.copyFrom (c, 0, mainScratch, c, 0, numSamples);
-
-        if (sidechain != nullptr)
-        {
-            readBlock (*sidechain, sideScratch, position, numSamples);
-            for (int c = 0; c < sideChannels; ++c)
-                buffer.copyFrom (mainChannels + c, 0, sideScratch, c, 0, numSamples);
-        }
+        for (int c = 0; c < sideChannels; ++c)
+            buffer.copyFrom (mainChannels + c, 0, sideScratch, c, 0, numSamples);
 
         processor.processBlock (buffer, midi);
 
@@ -160,6 +180,7 @@ OfflineRenderer::Result OfflineRenderer::render (BrimvaleAudioProcessor& process
             {
                 result.outcome = Outcome::failed;
                 result.error = "writing failed (disk full?)";
+                result.failedFile = Source::output;
                 break;
             }
 

@@ -61,10 +61,19 @@ public:
         failed
     };
 
+    /** The file a failure is about. */
+    enum class Source
+    {
+        output,
+        input,
+        sidechain
+    };
+
     struct Result
     {
         Outcome outcome = Outcome::failed;
         juce::String error;                          ///< the reason when failed
+        Source failedFile = Source::output;
         std::unique_ptr<RenderAnalysis> analysis;    ///< what was measured, also of a cancelled render
         int latencySamples = 0;
     };

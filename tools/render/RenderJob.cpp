@@ -2,8 +2,16 @@
 
 #include "core/PluginProcessor.h"
 #include "presets/PresetManager.h"
+#include "render/OutputFile.h"
 #include "render/ParameterText.h"
 #include "render/RenderPlot.h"
+
+#include <climits>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include <sys/stat.h>
 
 namespace ombrel::render
 {
@@ -41,7 +49,7 @@ namespace
         return failure (displayPath (file), reason);
     }
 
-    /** Nothing the render writes may be a file it reads, a folder, or in a missing folder. */
+    /** Nothing the render writes may be a file it reads, or another file it writes. */
     juce::Result checkWrittenFiles (const RenderJobSettings& settings)
     {
         for (const auto& [written, kind] : { std::pair { settings.output, "output" }, std::pair { settings.plot, "plot" } })
@@ -51,10 +59,6 @@ namespace
             for (const auto& [read, what] : { std::pair { settings.input, "input" }, std::pair { settings.sidechain, "side-chain" }, std::pair { settings.preset, "preset" } })
                 if (isUsed (read) && isSameFile (written, read))
                     return failure (written, juce::String ("is the ") + what + " file; refusing to overwrite it with the " + kind);
-            if (written.isDirectory())
-                return failure (written, "is a folder");
-            if (! written.getParentDirectory().isDirectory())
-                return failure (written, "folder " + displayPath (written.getParentDirectory()) + " does not exist");
         }
 
         if (isUsed (settings.plot) && isSameFile (settings.plot, settings.output))
@@ -100,11 +104,11 @@ namespace
             return failure (file, "cannot be opened");
         if (report.status == PresetManager::LoadStatus::notAPreset)
             return failure (file, PresetManager::getWrongFileMessage());
-        if (report.skipped > 0)
-            warnings.add ("preset " + displayPath (file) + ": " + juce::String (report.skipped)
-                          + " entries skipped (unknown IDs or values that are no numbers)");
-        if (report.endedEarly)
-            warnings.add ("preset " + displayPath (file) + " ends early; the missing parameters keep their defaults");
+        if (report.status == PresetManager::LoadStatus::damaged)
+            return failure (file, "line " + juce::String (report.line) + ": " + juce::String (report.problem) + "; not a preset that can be read whole");
+        if (report.defaulted > 0)
+            warnings.add ("preset " + displayPath (file) + " stores " + juce::String (report.applied) + " of "
+                          + juce::String (report.applied + report.defaulted) + " parameters; the others take their defaults");
 
         label = juce::String (PresetManager::getLabelText (file.getFullPathName().toStdString()));
         return juce::Result::ok();
@@ -133,6 +137,58 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    /** What makes two names the same file: the device and inode of an existing file, else the
+        real path of its folder with its name. */
+    std::string fileIdentity (const juce::File& file)
+    {
+        struct stat status {};
+        if (::stat (file.getFullPathName().toRawUTF8(), &status) == 0)
+            return "inode " + std::to_string (status.st_dev) + ":" + std::to_string (status.st_ino);
+
+        char folder[PATH_MAX];
+        if (::realpath (file.getParentDirectory().getFullPathName().toRawUTF8(), folder) != nullptr)
+            return "path " + std::string (folder) + "/" + file.getFileName().toStdString();
+        return "path " + file.getFullPathName().toStdString();
+    }
+} // namespace
+
+juce::Result checkFileNames (const std::vector<RenderJobSettings>& jobs)
+{
+    struct Use
+    {
+        juce::File file;
+        juce::String role;
+    };
+
+    std::map<std::string, Use> read, written;
+
+    for (const auto& job : jobs)
+        for (const auto& [file, role] : { std::pair { job.input, "input" }, std::pair { job.sidechain, "side-chain" }, std::pair { job.preset, "preset" } })
+            if (isUsed (file))
+                read.emplace (fileIdentity (file), Use { file, juce::String (role) + " " + displayPath (file) });
+
+    for (const auto& job : jobs)
+    {
+        for (const auto& [file, role] : { std::pair { job.output, "output" }, std::pair { job.plot, "plot" } })
+        {
+            if (! isUsed (file))
+                continue;
+
+            const auto identity = fileIdentity (file);
+            const auto what = juce::String (role) + " of " + displayPath (job.input);
+
+            if (const auto found = read.find (identity); found != read.end())
+                return failure (file, "the " + what + " would overwrite the " + found->second.role + "; name the output differently");
+            if (const auto [found, added] = written.emplace (identity, Use { file, what }); ! added)
+                return failure (file, "both the " + found->second.role + " and the " + what + "; name them apart");
+        }
+    }
+
+    return juce::Result::ok();
+}
+
 juce::File defaultOutputFor (const juce::File& input, const juce::File& folder, const juce::String& format)
 {
     const auto extension = format.isNotEmpty() ? extensionForFormat (format) : input.getFileExtension();
@@ -153,6 +209,7 @@ std::vector<RenderJobSettings> settingsForInputs (const CommandLineOptions& opti
         job.input = resolve (input);
         job.output = options.output.isNotEmpty() ? resolve (options.output)
                                                  : defaultOutputFor (job.input, resolve (options.outputFolder), options.format);
+        job.outputNamed = options.output.isNotEmpty();
         job.sidechain = resolve (options.sidechain);
         job.preset = resolve (options.preset);
         job.plot = resolve (options.plot);
@@ -197,11 +254,29 @@ RenderJob::Result RenderJob::run (const RenderJobSettings& settings, const Hooks
         return failed (applied);
 
     AudioFiles::OutputFormat format;
-    if (const auto chosen = audioFiles.chooseOutputFormat (*input, settings.output, settings.format, settings.bitDepth, format); chosen.failed())
+    if (const auto chosen = audioFiles.chooseOutputFormat (*input, settings.output, settings.format, settings.bitDepth, settings.outputNamed, format); chosen.failed())
         return failed (failure (settings.output, chosen.getErrorMessage()));
 
+    // Every file of the render is created (as a temporary file) before any audio is processed, so
+    // a folder that cannot be written or a file that must not be replaced costs no time, and
+    // either all of them take their place or none does.
+    std::unique_ptr<OutputFile> audio, plot;
+    if (const auto created = OutputFile::create (settings.output, audio); created.failed())
+        return failed (failure (settings.output, created.getErrorMessage()));
+    if (isUsed (settings.plot))
+        if (const auto created = OutputFile::create (settings.plot, plot); created.failed())
+            return failed (failure (settings.plot, created.getErrorMessage()));
+
+    const auto announce = [&hooks] (const juce::Array<juce::File>& files) {
+        if (hooks.temporaryFilesChanged)
+            hooks.temporaryFilesChanged (files);
+    };
+    announce (plot != nullptr ? juce::Array<juce::File> { audio->getTemporaryFile(), plot->getTemporaryFile() }
+                              : juce::Array<juce::File> { audio->getTemporaryFile() });
+    const juce::ScopeGuard forget { [&] { announce ({}); } };
+
     OfflineRenderer::Result rendered;
-    if (const auto written = renderToFile (processor, *input, sidechain.get(), settings, format, hooks, rendered); written.failed())
+    if (const auto written = renderToFile (processor, *input, sidechain.get(), settings, format, *audio, hooks, rendered); written.failed())
     {
         result.outcome = rendered.outcome == Outcome::cancelled ? Outcome::cancelled : Outcome::failed;
         result.error = written.getErrorMessage();
@@ -218,13 +293,21 @@ RenderJob::Result RenderJob::run (const RenderJobSettings& settings, const Hooks
     summary.latencyKept = settings.keepLatency;
     summary.takeMeasurements (*rendered.analysis);
 
-    if (isUsed (settings.plot))
+    if (plot != nullptr)
     {
         summary.plot = displayPath (settings.plot);
-        const auto image = RenderPlot::draw (*rendered.analysis, summary);
-        if (const auto written = RenderPlot::writePng (image, settings.plot); written.failed())
-            return failed (failure (settings.plot, written.getErrorMessage()));
+        auto stream = plot->createStream();
+        if (! RenderPlot::writePng (RenderPlot::draw (*rendered.analysis, summary), *stream))
+            return failed (failure (settings.plot, plot->getError().isNotEmpty() ? plot->getError() : "could not encode the picture"));
+        stream.reset();
+        if (const auto finished = plot->finish(); finished.failed())
+            return failed (failure (settings.plot, finished.getErrorMessage()));
     }
+
+    for (auto* file : { audio.get(), plot.get() })
+        if (file != nullptr)
+            if (const auto committed = file->commit(); committed.failed())
+                return failed (failure (file->getTarget(), committed.getErrorMessage()));
 
     result.outcome = Outcome::finished;
     return result;
@@ -235,33 +318,17 @@ juce::Result RenderJob::renderToFile (BrimvaleAudioProcessor& processor,
                                       juce::AudioFormatReader* sidechain,
                                       const RenderJobSettings& settings,
                                       const AudioFiles::OutputFormat& format,
+                                      OutputFile& output,
                                       const Hooks& hooks,
                                       OfflineRenderer::Result& rendered)
 {
-    // Written beside the output and renamed over it only when complete; the temporary file is
-    // deleted on every other way out.
-    juce::TemporaryFile temporary (settings.output);
-    const auto announce = [&hooks] (const juce::File& file) {
-        if (hooks.temporaryFileChanged)
-            hooks.temporaryFileChanged (file);
-    };
-    announce (temporary.getFile());
-    const juce::ScopeGuard forget { [&] { announce (juce::File()); } };
-
-    auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
-    if (! stream->openedOk())
-        return failure (settings.output, "cannot write into its folder (" + stream->getStatus().getErrorMessage() + ")");
-
     const auto channels = static_cast<int> (input.numChannels);
+    auto stream = output.createStream();
     std::unique_ptr<juce::AudioFormatWriter> writer (format.format->createWriterFor (
         stream.get(), input.sampleRate, (unsigned int) channels, format.bitDepth, {}, format.qualityIndex));
     if (writer == nullptr)
-    {
-        stream.reset();
-        temporary.deleteTemporaryFile();
         return failure (settings.output, AudioFiles::describe (*format.format, format.bitDepth) + " cannot store "
                                              + juce::String (input.sampleRate) + " Hz " + (channels == 1 ? "mono" : "stereo"));
-    }
     stream.release(); // the writer owns it now
 
     OfflineRenderer::Options options;
@@ -275,18 +342,21 @@ juce::Result RenderJob::renderToFile (BrimvaleAudioProcessor& processor,
         hooks.started ((double) input.lengthInSamples / input.sampleRate);
 
     rendered = OfflineRenderer::render (processor, input, sidechain, *writer, options);
-    writer.reset(); // finishes the header and closes the file
-
-    const auto kept = rendered.outcome == Outcome::finished && temporary.overwriteTargetFileWithTemporary();
-    if (! kept)
-        temporary.deleteTemporaryFile();
+    writer.reset(); // writes the header's final sizes
 
     if (rendered.outcome == Outcome::cancelled)
         return failure (settings.output, "interrupted; nothing written");
+
     if (rendered.outcome == Outcome::failed)
-        return failure (settings.output, rendered.error);
-    if (! kept)
-        return failure (settings.output, "could not replace the file with the finished render");
+    {
+        using Source = OfflineRenderer::Source;
+        const auto& subject = rendered.failedFile == Source::input ? settings.input : rendered.failedFile == Source::sidechain ? settings.sidechain : settings.output;
+        const auto& reason = rendered.failedFile == Source::output && output.getError().isNotEmpty() ? output.getError() : rendered.error;
+        return failure (subject, reason + "; nothing written");
+    }
+
+    if (const auto finished = output.finish(); finished.failed())
+        return failure (settings.output, finished.getErrorMessage() + "; nothing written");
 
     return juce::Result::ok();
 }

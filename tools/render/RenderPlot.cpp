@@ -199,29 +199,9 @@ juce::Image RenderPlot::draw (const RenderAnalysis& analysis, const RenderSummar
     return image;
 }
 
-juce::Result RenderPlot::writePng (const juce::Image& image, const juce::File& file)
+bool RenderPlot::writePng (const juce::Image& image, juce::OutputStream& stream)
 {
-    if (! file.getParentDirectory().isDirectory())
-        return juce::Result::fail ("folder " + file.getParentDirectory().getFullPathName() + " does not exist");
-
-    juce::TemporaryFile temporary (file);
-    {
-        juce::FileOutputStream stream (temporary.getFile());
-        if (! stream.openedOk())
-            return juce::Result::fail ("cannot write into its folder (" + stream.getStatus().getErrorMessage() + ")");
-
-        juce::PNGImageFormat png;
-        if (! png.writeImageToStream (image, stream))
-            return juce::Result::fail ("could not encode the picture");
-
-        stream.flush();
-        if (stream.getStatus().failed())
-            return juce::Result::fail ("writing failed (" + stream.getStatus().getErrorMessage() + ")");
-    }
-
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("could not replace the file");
-
-    return juce::Result::ok();
+    juce::PNGImageFormat png;
+    return png.writeImageToStream (image, stream);
 }
 } // namespace ombrel::render

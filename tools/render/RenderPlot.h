@@ -21,9 +21,8 @@ public:
     static juce::Image draw (const RenderAnalysis& analysis, const RenderSummary& summary,
                              int width = defaultWidth, int height = defaultHeight);
 
-    /** Writes the image as PNG through a temporary file in the target's folder, renamed when
-        complete. The error names no file; callers prefix it. */
-    static juce::Result writePng (const juce::Image& image, const juce::File& file);
+    /** Encodes the image as PNG into the stream; false when it cannot be encoded or written. */
+    static bool writePng (const juce::Image& image, juce::OutputStream& stream);
 
     /** A tick spacing in seconds that gives at most `maximumTicks` ticks over the duration. */
     static double tickSpacing (double seconds, int maximumTicks);

@@ -18,19 +18,20 @@ namespace
 constexpr int exitBadCommandLine = 2;
 constexpr int exitInterrupted = 130;
 
-// Shared with the signal handler, so only lock-free atomics and a fixed buffer.
+// Shared with the signal handler, so only lock-free atomics and fixed buffers.
 std::atomic<bool> cancelRequested { false };
-std::atomic<bool> temporaryPathSet { false };
-char temporaryPath[4096] {};
+constexpr int maximumTemporaryFiles = 2;   // a render's audio and its plot
+std::atomic<int> temporaryFileCount { 0 };
+char temporaryPaths[maximumTemporaryFiles][4096] {};
 
 extern "C" void onTerminationSignal (int)
 {
     // The first signal asks the render to stop at the next block, which then removes its
-    // temporary file. A second one does not wait: it removes the file itself and leaves.
+    // temporary files. A second one does not wait: it removes them itself and leaves.
     if (cancelRequested.exchange (true))
     {
-        if (temporaryPathSet.load())
-            ::unlink (temporaryPath);
+        for (int i = 0; i < temporaryFileCount.load(); ++i)
+            ::unlink (temporaryPaths[i]);
         ::_exit (exitInterrupted);
     }
 }
@@ -42,17 +43,23 @@ void installSignalHandlers()
     sigemptyset (&action.sa_mask);
     for (auto signal : { SIGINT, SIGTERM, SIGHUP })
         ::sigaction (signal, &action, nullptr);
+
+    // Past a file size limit (ulimit -f) a write then fails like one on a full disk, and the
+    // render cleans up, instead of the process dying with its temporary file left behind.
+    ::signal (SIGXFSZ, SIG_IGN);
 }
 
-void rememberTemporaryFile (const juce::File& file)
+void rememberTemporaryFiles (const juce::Array<juce::File>& files)
 {
-    temporaryPathSet = false;
-    const auto path = file.getFullPathName();
-    if (path.isNotEmpty() && (size_t) path.getNumBytesAsUTF8() < sizeof (temporaryPath))
+    temporaryFileCount = 0;
+    int count = 0;
+    for (const auto& file : files)
     {
-        std::strcpy (temporaryPath, path.toRawUTF8());
-        temporaryPathSet = true;
+        const auto path = file.getFullPathName();
+        if (count < maximumTemporaryFiles && path.isNotEmpty() && (size_t) path.getNumBytesAsUTF8() < sizeof (temporaryPaths[0]))
+            std::strcpy (temporaryPaths[count++], path.toRawUTF8());
     }
+    temporaryFileCount = count;
 }
 
 void printError (const juce::String& message)
@@ -85,13 +92,20 @@ int renderAll (const ombrel::render::CommandLineOptions& options)
     ProgressBar progressBar ([] (const juce::String& text) { std::cerr << text << std::flush; },
                              ! options.quiet && ::isatty (STDERR_FILENO) == 1);
 
-    for (const auto& settings : settingsForInputs (options, juce::File::getCurrentWorkingDirectory()))
+    const auto jobs = settingsForInputs (options, juce::File::getCurrentWorkingDirectory());
+    if (const auto named = checkFileNames (jobs); named.failed())
+    {
+        printError (named.getErrorMessage());
+        return exitBadCommandLine;
+    }
+
+    for (const auto& settings : jobs)
     {
         RenderJob::Hooks hooks;
         hooks.cancel = &cancelRequested;
         hooks.started = [&] (double seconds) { progressBar.start (settings.input.getFileName(), seconds); };
         hooks.progress = [&] (double fraction) { progressBar.update (fraction); };
-        hooks.temporaryFileChanged = rememberTemporaryFile;
+        hooks.temporaryFilesChanged = rememberTemporaryFiles;
 
         const auto result = job.run (settings, hooks);
         progressBar.finish();
@@ -99,9 +113,10 @@ int renderAll (const ombrel::render::CommandLineOptions& options)
         for (const auto& warning : result.warnings)
             printError ("warning: " + warning);
 
-        if (result.outcome == RenderJob::Outcome::cancelled)
+        // A signal during a step that is not a block of audio (opening a file) ends the run too.
+        if (result.outcome == RenderJob::Outcome::cancelled || cancelRequested)
         {
-            printError (result.error);
+            printError (result.outcome == RenderJob::Outcome::cancelled ? result.error : juce::String ("interrupted"));
             return exitInterrupted;
         }
 
@@ -121,7 +136,7 @@ int renderAll (const ombrel::render::CommandLineOptions& options)
 
 int main (int argc, char* argv[])
 {
-    const auto parsed = ombrel::render::parseCommandLine (juce::StringArray (argv + 1, argc - 1));
+    const auto parsed = ombrel::render::parseCommandLine (ombrel::render::argumentsFromUtf8 (argc, argv));
 
     if (! parsed.ok())
     {

@@ -99,7 +99,7 @@ public:
 
     SoloState getSoloState() const noexcept;
 
-private:
+    /** A node's four host parameters; a pointer is null when the tree lacks the parameter. */
     struct NodeParameterSet
     {
         juce::AudioParameterFloat* frequency = nullptr;
@@ -108,6 +108,11 @@ private:
         juce::AudioParameterChoice* type = nullptr;
     };
 
+    /** The parameters of a node, for editing code that writes them; throws std::out_of_range
+        for an index outside 0 to 5. */
+    const NodeParameterSet& getParameterSet (int index) const { return mNodes.at (static_cast<size_t> (index)); }
+
+private:
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
 
