@@ -56,7 +56,7 @@ juce::Rectangle<int> differenceBounds (const juce::Image& a, const juce::Image& 
 /** Settles and looks again until the picture of the area meets the condition or time is up. */
 template <typename Condition>
 bool waitForPicture (juce::AudioPluginInstance& plugin, const HostedEditorWindow& window, juce::Rectangle<int> area,
-                     Condition&& condition, int timeoutMs = 5000)
+                     Condition&& condition, int timeoutMs = 10000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     do
@@ -167,8 +167,15 @@ TEST_CASE ("Automation from the host moves the editor's controls", "[host][edito
         const auto original = parameter.getValue();
         const auto area = window.editor().getLocalBounds();
 
-        REQUIRE (waitForPicture (*plugin, window, area, [] (const juce::Image& image) { return image.isValid(); }));
-        const auto before = window.picture (area);
+        // The window may be exposed again after it first drew (a host resizing it to the
+        // editor): the reference is a drawn picture that stays the same from one look to the next.
+        juce::Image before;
+        REQUIRE (waitForPicture (*plugin, window, area, [&] (const juce::Image& image)
+                                 {
+                                     const auto settled = before.isValid() && differenceBounds (image, before).isEmpty() && ! isOneFlatColour (image);
+                                     before = image;
+                                     return settled;
+                                 }));
 
         const auto name = juce::String (formatName (format)) + "-" + c.id;
         parameter.setValueNotifyingHost (c.normalisedValue);

@@ -4,7 +4,9 @@
 
 #include <catch2/catch.hpp>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
 
 namespace host_support
 {
@@ -24,8 +26,6 @@ juce::String keepForInspection (const juce::Image& picture, const juce::String& 
     return file.getFullPathName();
 }
 
-namespace
-{
 bool isOneFlatColour (const juce::Image& image)
 {
     if (! image.isValid())
@@ -39,7 +39,6 @@ bool isOneFlatColour (const juce::Image& image)
 
     return true;
 }
-} // namespace
 
 HostedEditorWindow::HostedEditorWindow (juce::AudioPluginInstance& plugin, juce::Point<int> position)
 {
@@ -55,11 +54,27 @@ HostedEditorWindow::HostedEditorWindow (juce::AudioPluginInstance& plugin, juce:
     window.setVisible (true);
 }
 
+namespace
+{
+/** Delivers every message posted so far: JUCE's X embedding posts calls that refer to itself when
+    the embedded window is configured, and those must run while the embedding still exists. */
+void deliverPostedMessages()
+{
+    auto delivered = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([delivered] { delivered->store (true); });
+
+    const auto end = juce::Time::getMillisecondCounter() + 2000;
+    while (! delivered->load() && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+}
+} // namespace
+
 HostedEditorWindow::~HostedEditorWindow()
 {
     // The host deletes the editor (the plug-in's interface goes with it), then its window: the
     // embedding keeps X windows inside the host window until the editor is gone.
     hostedEditor->removeComponentListener (this);
+    deliverPostedMessages();
     hostedEditor.reset();
     window.removeFromDesktop();
     runMessageLoopFor (10);

@@ -70,6 +70,9 @@ private:
     and returns its path. */
 juce::String keepForInspection (const juce::Image& picture, const juce::String& name);
 
+/** True for a picture of a single colour (or none): nothing has been drawn yet. */
+bool isOneFlatColour (const juce::Image& picture);
+
 /** Delivers messages for about `milliseconds`: timers, repaints and the plug-in's own calls. */
 void runMessageLoopFor (int milliseconds);
 } // namespace host_support
