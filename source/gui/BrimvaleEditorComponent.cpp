@@ -32,16 +32,63 @@ BrimvaleEditorComponent::BrimvaleEditorComponent (BrimvaleAudioProcessor& p)
       displayData (p.acquireDisplayData()),
       flipImages (flipIcons()),
       listenImages (listenIcons()),
+      nodeGraph (p, p.mParameters, p.mDataSource),
       tabManager (p.mParameters, config::non_audio_parameters::sSelectedTab.key),
+      transientsPanel (p.mParameters),
+      debleedPanel (p.mParameters),
+      mainPanel (p.mParameters),
       peakMeter (p.mDataSource),
       faderPair (p.mParameters, config::Gate::threshold.id, config::Gate::thresholdReturn.id),
       presetManager (p),
       presetActions (presetManager, p, presetButtons, presetLabel)
 {
-    // The gate view: shared with the processor, which feeds it from the audio thread.
-    gateView = std::make_shared<BrimvaleAudioProcessor::Visualisation> (processor);
-    processor.setVisualisation (gateView);
+    // The processor feeds the frame's gate view from the audio thread from now on.
+    processor.setVisualisation (nodeGraph.getGateView());
 
+    setUpIconButtons();
+    setUpEqualiserToggle();
+
+    tabManager.setTabs ({ nullptr, &dynamicsTab.component, &debleedTab.component },
+                        { { &mainPanel }, { &transientsPanel }, { &debleedPanel } });
+
+    addChildComponent (mainPanel);
+    addChildComponent (transientsPanel);
+    addChildComponent (debleedPanel);
+
+    setWantsKeyboardFocus (true);
+    background = juce::ImageCache::getFromMemory (SorvantaBinaryData::background_png, SorvantaBinaryData::background_pngSize);
+
+    for (auto& button : presetButtons)
+        addAndMakeVisible (button);
+    // The label spans the whole bar and lets clicks through to the buttons over it.
+    addAndMakeVisible (presetLabel);
+    presetLabel.toBack();
+
+    setUpTabRow();
+
+    peakMeter.setFont (juce::Font (Fonts::light()).withHeight (14.0f));
+    peakMeter.setOutputBarColour (colours::gate_graph_area);
+    addAndMakeVisible (peakMeter);
+
+    faderPair.thresholdSlider.getOmbrelLookAndFeel().handleColour = colours::meters_handle_fill1;
+    faderPair.returnSlider.getOmbrelLookAndFeel().handleColour = colours::meters_handle_fill2;
+    // In front of the meter it lies over.
+    addAndMakeVisible (faderPair);
+
+    mouseStateManager.addComponent (nodeGraph.getLines().thresholdLine);
+    mouseStateManager.addComponent (nodeGraph.getLines().returnLine);
+    addAndMakeVisible (nodeGraph);
+
+    const auto artwork = background.getBounds().toFloat();
+    naturalBounds = artwork.transformedBy (juce::AffineTransform::scale (1.0f / 3.0f)).getSmallestIntegerContainer();
+    setBounds (naturalBounds.withPosition (getPosition()));
+
+    startTimer (meterTimerMs);
+    setLookAndFeel (&generalLookAndFeel);
+}
+
+void BrimvaleEditorComponent::setUpIconButtons()
+{
     flipImages.applyTo (flipButton);
     addAndMakeVisible (flipButton);
     buttonAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (parameters, config::Gate::flip.id, flipButton));
@@ -54,19 +101,25 @@ BrimvaleEditorComponent::BrimvaleEditorComponent (BrimvaleAudioProcessor& p)
     listenManager = std::make_unique<NonAudioBooleanManager> (parameters, config::non_audio_parameters::sidechainListen.id, listenButton,
                                                               [this] (bool listening) { listenChanged (listening); });
     buttonAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (parameters, config::Gate::sidechainListen.id, listenButton));
+}
 
-    tabManager.setTabs ({ nullptr, &dynamicsTab.component, &debleedTab.component }, { {}, {}, {} });
+void BrimvaleEditorComponent::setUpEqualiserToggle()
+{
+    auto eqButton = std::make_unique<juce::TextButton> ("EQ");
+    eqButton->setComponentID (config::non_audio_parameters::eqDisplay.id);
+    eqButton->setClickingTogglesState (true);
+    eqButton->getProperties().set (OmbrelGeneralLookAndFeel::sButtonTypeIdentifier, OmbrelGeneralLookAndFeel::topBarToggle);
+    eqButton->setColour (juce::TextButton::textColourOnId, colours::topbar_text);
+    eqButton->setColour (juce::TextButton::buttonOnColourId, colours::dot_icon_active);
+    eqButton->setAlwaysOnTop (true);
 
-    setWantsKeyboardFocus (true);
-    background = juce::ImageCache::getFromMemory (SorvantaBinaryData::background_png, SorvantaBinaryData::background_pngSize);
+    auto& button = *eqButton;
+    nodeGraph.getTopBar().addLeftButton (std::move (eqButton));
+    graphManager = std::make_unique<GraphManager> (parameters, button, nodeGraph);
+}
 
-    for (auto& button : presetButtons)
-        addAndMakeVisible (button);
-    // The label spans the whole bar and lets clicks through to the buttons over it.
-    addAndMakeVisible (presetLabel);
-    presetLabel.toBack();
-
-    // Tab row.
+void BrimvaleEditorComponent::setUpTabRow()
+{
     for (auto* c : std::initializer_list<juce::Component*> { &sidechainButton, &curveSlider, &dynamicsTab, &debleedTab })
         addAndMakeVisible (c);
 
@@ -90,22 +143,6 @@ BrimvaleEditorComponent::BrimvaleEditorComponent (BrimvaleAudioProcessor& p)
     debleedChanged();
     dynamicsTab.dot.onStateChange = [this] { dynamicsChanged(); };
     dynamicsChanged();
-
-    peakMeter.setFont (juce::Font (Fonts::light()).withHeight (14.0f));
-    peakMeter.setOutputBarColour (colours::gate_graph_area);
-    addAndMakeVisible (peakMeter);
-
-    faderPair.thresholdSlider.getOmbrelLookAndFeel().handleColour = colours::meters_handle_fill1;
-    faderPair.returnSlider.getOmbrelLookAndFeel().handleColour = colours::meters_handle_fill2;
-    // In front of the meter it lies over.
-    addAndMakeVisible (faderPair);
-
-    const auto artwork = background.getBounds().toFloat();
-    naturalBounds = artwork.transformedBy (juce::AffineTransform::scale (1.0f / 3.0f)).getSmallestIntegerContainer();
-    setBounds (naturalBounds.withPosition (getPosition()));
-
-    startTimer (meterTimerMs);
-    setLookAndFeel (&generalLookAndFeel);
 }
 
 BrimvaleEditorComponent::~BrimvaleEditorComponent()
@@ -129,7 +166,17 @@ void BrimvaleEditorComponent::setUpBarSlider (OmbrelSlider& slider, const config
 
 void BrimvaleEditorComponent::listenChanged (bool listening)
 {
-    juce::ignoreUnused (listening);
+    // While the detection signal is heard, the gate's own controls would change nothing audible;
+    // the input gain and the spike still act on what is heard.
+    for (auto* c : std::initializer_list<juce::Component*> { &mainPanel.threshold, &mainPanel.thresholdReturn, &mainPanel.attack,
+                                                             &mainPanel.release, &mainPanel.releaseSync, &mainPanel.hold,
+                                                             &mainPanel.floor, &mainPanel.lookahead, &mainPanel.syncSwitch })
+        c->setEnabled (! listening);
+
+    debleedPanel.listenActive = listening;
+    debleedPanel.enableDials();
+    transientsPanel.listenActive = listening;
+    transientsPanel.enableDials();
 }
 
 void BrimvaleEditorComponent::sidechainChanged()
@@ -139,12 +186,17 @@ void BrimvaleEditorComponent::sidechainChanged()
 
 void BrimvaleEditorComponent::debleedChanged()
 {
-    debleedTab.component.getProperties().set (OmbrelGeneralLookAndFeel::sEnabledIdentifier, debleedTab.dot.getToggleState());
+    const auto on = debleedTab.dot.getToggleState();
+    debleedTab.component.getProperties().set (OmbrelGeneralLookAndFeel::sEnabledIdentifier, on);
     debleedTab.repaint();
+    debleedPanel.debleedOn = on;
+    debleedPanel.enableDials();
 }
 
 void BrimvaleEditorComponent::dynamicsChanged()
 {
+    transientsPanel.dynamicsOn = dynamicsTab.dot.getToggleState();
+    transientsPanel.enableDials();
 }
 
 void BrimvaleEditorComponent::paint (juce::Graphics& g)
@@ -168,6 +220,7 @@ void BrimvaleEditorComponent::resized()
 
     PresetBarActions::layout (presetButtons, presetLabel, width, height);
 
+    nodeGraph.setBounds (84, 46, width - 84, 174);
     peakMeter.setBounds (21, 46, 54, 174);
     faderPair.setBounds (20, 63, 18, 157);
 
@@ -186,6 +239,11 @@ void BrimvaleEditorComponent::resized()
     dynamicsTab.setBounds (tabRow.removeFromLeft (column - 1));
     tabRow.removeFromLeft (1);
     debleedTab.setBounds (tabRow.removeFromLeft (column - 1));
+
+    const auto presetBarHeight = juce::jmin (30, height);
+    const auto panelTop = juce::jmin (250, height - presetBarHeight);
+    for (auto* panel : std::initializer_list<juce::Component*> { &mainPanel, &transientsPanel, &debleedPanel })
+        panel->setBounds (0, panelTop, width, (height - presetBarHeight) - panelTop);
 }
 
 void BrimvaleEditorComponent::timerCallback()

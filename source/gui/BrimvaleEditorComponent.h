@@ -3,13 +3,18 @@
 #include "core/PluginProcessor.h"
 #include "gui/ComponentMouseStateManager.h"
 #include "gui/ComponentWithSideDotButton.h"
+#include "gui/DebleedPanel.h"
+#include "gui/GraphManager.h"
 #include "gui/IconToggleImages.h"
+#include "gui/MainPanel.h"
 #include "gui/NonAudioParameterManager.h"
 #include "gui/OmbrelGeneralLookAndFeel.h"
 #include "gui/TabManager.h"
+#include "gui/TransientsPanel.h"
 #include "gui/controls/OmbrelPresetControls.h"
 #include "gui/controls/OmbrelSlider.h"
 #include "gui/controls/PresetBar.h"
+#include "gui/node_graph/NodeGraphWithDynamicVisualisation.h"
 #include "gui/visualisation/OmbrelPeakMeter.h"
 #include "gui/visualisation/OmbrelThresholdReturnSlider.h"
 #include "presets/PresetManager.h"
@@ -47,8 +52,7 @@ public:
     juce::DrawableButton flipButton { "flip", juce::DrawableButton::ImageFitted };
     IconToggleImages flipImages, listenImages;
 
-    std::shared_ptr<BrimvaleAudioProcessor::Visualisation> gateView;
-
+    node_graph::gui::NodeGraphWithDynamicVisualisation<BrimvaleAudioProcessor> nodeGraph;
     OmbrelSlider curveSlider;
     ComponentWithSideDotButton<juce::TextButton> debleedTab;
     juce::TextButton sidechainButton;
@@ -57,6 +61,11 @@ public:
     OmbrelGeneralLookAndFeel generalLookAndFeel;
     TabManager tabManager;
     std::unique_ptr<NonAudioBooleanManager> listenManager;
+    std::unique_ptr<GraphManager> graphManager;
+
+    TransientsPanel transientsPanel;
+    DebleedPanel debleedPanel;
+    MainPanel mainPanel;
 
     OmbrelPeakMeter peakMeter;
     OmbrelThresholdReturnSlider faderPair;
@@ -74,6 +83,9 @@ private:
 
     void setUpToggle (juce::Button& button, const config::BooleanDescriptor& descriptor);
     void setUpBarSlider (OmbrelSlider& slider, const config::SliderDescriptor<float>& descriptor);
+    void setUpIconButtons();
+    void setUpEqualiserToggle();
+    void setUpTabRow();
 
     void listenChanged (bool listening);
     void sidechainChanged();

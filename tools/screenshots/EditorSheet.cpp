@@ -60,21 +60,46 @@ static screenshots::SheetRegistration editorSheet { "editor", [] (screenshots::C
     playDemo (running);
 
     auto nonAudio = running.processor.mParameters.state.getChildWithName ("NonAudioParameters");
+    auto& selection = editor.editorComponent.nodeGraph.getNodeGraphParameters().getSelection();
+    const auto setNormalised = [&running] (const char* id, float value)
+    { running.processor.mParameters.getParameter (id)->setValueNotifyingHost (value); };
 
     for (const auto& tab : { Tab { 0, "gate" }, Tab { 1, "dynamics" }, Tab { 2, "debleed" } })
     {
+        // A user opening an effect's tab switches the effect on and turns its main dial up.
+        if (tab.index == 1)
+        {
+            setNormalised ("transientsOn", 1.0f);
+            setNormalised ("fat", 0.4f);
+            setNormalised ("punch", 0.6f);
+        }
+        else if (tab.index == 2)
+        {
+            setNormalised ("debleed", 1.0f);
+            setNormalised ("hpFreq", 0.3f);
+        }
+
         nonAudio.setProperty ("SelectedTab", tab.index, nullptr);
         sheet.beginRow (juce::String (tab.name) + " tab");
 
-        for (const auto scale : { 1, 2 })
+        for (const bool nodeSelected : { false, true })
         {
-            const auto picture = pictureAt (editor, scale);
-            const auto name = "editor-" + juce::String (tab.name) + "-" + juce::String (scale) + "x";
-            sheet.addSeparatePicture (name, picture);
-            if (scale == 1)
-                sheet.addImage ("no node selected", picture);
+            selection.reset();
+            if (nodeSelected)
+                selection.set (2, true);
+            gui::runMessageLoopFor (60);
+
+            for (const auto scale : { 1, 2 })
+            {
+                const auto picture = pictureAt (editor, scale);
+                const auto name = "editor-" + juce::String (tab.name) + (nodeSelected ? "-node-" : "-") + juce::String (scale) + "x";
+                sheet.addSeparatePicture (name, picture);
+                if (scale == 1)
+                    sheet.addImage (nodeSelected ? "node 3 selected" : "no node selected", picture);
+            }
         }
     }
 
+    selection.reset();
     editor.setSize (450, 430);
 } };
