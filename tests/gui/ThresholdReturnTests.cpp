@@ -352,7 +352,7 @@ TEST_CASE ("The lines are solid and dashed and light up under the pointer", "[gu
     CHECK (isColour (image, 299, thresholdRow, ombrel::colours::LINE_THRESH_IDLE));
 
     // Dashes of 12 pixels with gaps of 2, from the left edge.
-    for (const auto [x, drawn] : { std::pair { 5, true }, std::pair { 12, false }, std::pair { 13, false }, std::pair { 20, true },
+    for (const auto& [x, drawn] : { std::pair { 5, true }, std::pair { 12, false }, std::pair { 13, false }, std::pair { 20, true },
                                    std::pair { 26, false }, std::pair { 30, true } })
     {
         INFO ("x " << x);

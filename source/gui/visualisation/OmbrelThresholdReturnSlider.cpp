@@ -36,9 +36,10 @@ void OmbrelThresholdReturnSlider::checkTransparency()
 
     for (auto* slider : { static_cast<juce::Slider*> (&thresholdSlider), static_cast<juce::Slider*> (&returnSlider) })
     {
-        auto& properties = slider->getProperties();
-        if (! properties.contains (vertical_slider::sTransparencyId) || (bool) properties[vertical_slider::sTransparencyId] != transparent)
-            properties.set (vertical_slider::sTransparencyId, transparent);
+        auto& sliderProperties = slider->getProperties();
+        if (! sliderProperties.contains (vertical_slider::sTransparencyId)
+            || (bool) sliderProperties[vertical_slider::sTransparencyId] != transparent)
+            sliderProperties.set (vertical_slider::sTransparencyId, transparent);
     }
 }
 
