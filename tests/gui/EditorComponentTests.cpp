@@ -290,7 +290,7 @@ TEST_CASE ("Host automation of the section switches runs the same handlers as a 
     }
 }
 
-TEST_CASE ("Clicks on the tab row switch panels; dots and drags do not", "[gui][editor]")
+TEST_CASE ("Clicks on the tab row switch panels, dots and drags do not", "[gui][editor]")
 {
     gui::ProcessorFixture fixture;
     BrimvaleEditorComponent editor (fixture.processor);
