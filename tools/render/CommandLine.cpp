@@ -234,7 +234,7 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
             takesValue (text);
             const auto count = readNumber (text);
             if (reader.error.isEmpty() && (! count || *count != std::floor (*count) || *count < 1.0 || *count > maximumJobs))
-                reader.error = "--jobs: \"" + text + "\" is not a whole number of files from 1 to " + juce::String (maximumJobs);
+                reader.error = option + ": \"" + text + "\" is not a whole number of files from 1 to " + juce::String (maximumJobs);
             else if (count)
                 options.jobs = static_cast<int> (*count);
         }
