@@ -55,8 +55,11 @@ screenshots: configure
 # Not part of `make test`: the module benchmarks (Google Benchmark), then the plug-ins loaded through
 # JUCE's LV2 and VST3 hosting side by side, then sorvanta-render over a folder of stems with
 # --jobs 1 and one job per core. Options go through BENCH_ARGS, HOST_BENCH_ARGS and RENDER_BENCH_ARGS.
+# LSP's stereo side-chain gate (Debian's lsp-plugins-lv2) is the yardstick: the leanest open-source
+# gate of its kind. It runs at its defaults and once more keyed from its side-chain input.
+LSP_SC_GATE = http://lsp-plug.in/plugins/lv2/sc_gate_stereo
 BENCH_ARGS ?=
-HOST_BENCH_ARGS ?=
+HOST_BENCH_ARGS ?= --lv2 $(LSP_SC_GATE) --set sci=External
 RENDER_BENCH_ARGS ?=
 
 bench: configure

@@ -11,6 +11,7 @@ PACKAGES=(
   catch2 libbenchmark-dev
   clang libclang-rt-14-dev
   lilv-utils lv2-dev sordi
+  lsp-plugins-lv2
   xvfb xauth xdotool
   fonts-manrope
   fonts-dejavu-core

@@ -5,6 +5,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -152,6 +153,26 @@ void printTable (const std::vector<std::unique_ptr<BenchRow>>& rows, const Bench
                      ratio, row->spread() * 100.0, level.toRawUTF8(), row->channelLayout().toRawUTF8());
     }
 }
+
+/** Each of our rows against the first other plug-in at its defaults, the yardstick we hold ourselves to,
+    with the cost per stereo frame. */
+void printYardstickRatios (const std::vector<std::unique_ptr<BenchRow>>& rows, const juce::String& ourName, double seconds)
+{
+    const auto yardstick = std::find_if (rows.begin(), rows.end(), [&] (const auto& row)
+                                         { return row->plugin() != nullptr && row->label.plugin != ourName && row->label.setting == "defaults"; });
+    if (yardstick == rows.end() || (*yardstick)->medianCpuSeconds() <= 0.0)
+        return;
+
+    const auto nanosecondsPerFrame = [seconds] (const BenchRow& row) { return row.medianCpuSeconds() / (seconds * sampleRate) * 1.0e9; };
+    const auto& reference = **yardstick;
+
+    std::printf ("\nagainst %s %s at its defaults (%.1f ns per stereo frame):\n", reference.label.plugin.toRawUTF8(),
+                 reference.label.format.toRawUTF8(), nanosecondsPerFrame (reference));
+    for (const auto& row : rows)
+        if (row->label.plugin == ourName)
+            std::printf ("  %-6s %-14s %7.2fx  %7.1f ns per stereo frame\n", row->label.format.toRawUTF8(), row->label.setting.toRawUTF8(),
+                         row->medianCpuSeconds() / reference.medianCpuSeconds(), nanosecondsPerFrame (*row));
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -236,6 +257,7 @@ int main (int argc, char* argv[])
             row->timedPass (signal);
 
     printTable (rows, *rows[1], options, signal);
+    printYardstickRatios (rows, rows[1]->label.plugin, options.seconds);
 
     std::printf ("\nsettings as the hosts read them back:\n");
     for (const auto& note : settingNotes)

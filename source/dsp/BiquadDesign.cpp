@@ -103,19 +103,4 @@ BiquadCoefficients nodeFilter (int type, float frequency, float quality, float g
     return { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
 }
 
-void copyInto (const BiquadCoefficients& source, juce::dsp::IIR::Coefficients<float>& destination) noexcept
-{
-    auto& values = destination.coefficients;
-    jassert (values.size() == 5);
-
-    if (values.size() != 5)
-        return;
-
-    auto* raw = values.getRawDataPointer();
-    raw[0] = source.b0;
-    raw[1] = source.b1;
-    raw[2] = source.b2;
-    raw[3] = source.a1;
-    raw[4] = source.a2;
-}
 } // namespace ombrel::dsp::biquad_design

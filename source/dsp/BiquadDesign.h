@@ -27,8 +27,5 @@ namespace biquad_design
     /** The highest frequency the designs are used at for a sample rate: just below half of it,
         where they would turn unstable. Node frequencies above it are held there. */
     float highestDesignFrequency (float sampleRate) noexcept;
-
-    /** Overwrites an existing second-order coefficient set in place, so no allocation happens. */
-    void copyInto (const BiquadCoefficients& source, juce::dsp::IIR::Coefficients<float>& destination) noexcept;
 } // namespace biquad_design
 } // namespace ombrel::dsp

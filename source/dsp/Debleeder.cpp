@@ -94,9 +94,7 @@ void SlewFollower::updateFall() noexcept
 float SlewFollower::processSample (int channel, float input) noexcept
 {
     auto& state = mState[static_cast<size_t> (channel)];
-    auto delta = (input - state) * (input > state ? mRiseCoefficient : mFallCoefficient);
-    delta = juce::jlimit (mMaximumFall, mMaximumRise, delta);
-    state += delta;
+    state = advance (state, input);
     return state;
 }
 
@@ -107,13 +105,7 @@ void SlewFollower::process (const float* input, float* output, int numSamples, i
     auto state = mState[static_cast<size_t> (channel)];
 
     for (int i = 0; i < numSamples; ++i)
-    {
-        const auto x = input[i];
-        auto delta = (x - state) * (x > state ? mRiseCoefficient : mFallCoefficient);
-        delta = juce::jlimit (mMaximumFall, mMaximumRise, delta);
-        state += delta;
-        output[i] = state;
-    }
+        output[i] = state = advance (state, input[i]);
 
     mState[static_cast<size_t> (channel)] = state;
 }
@@ -198,27 +190,24 @@ void DebleederProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     mSampleRate = spec.sampleRate;
     mMaximumBlockSize = static_cast<int> (spec.maximumBlockSize);
 
-    const juce::dsp::ProcessSpec sweepSpec { spec.sampleRate, spec.maximumBlockSize, 2 * maximumStages };
-    const juce::dsp::ProcessSpec stereoSpec { spec.sampleRate, spec.maximumBlockSize, 2 };
-
     for (auto* sweep : { &mLowpassSweep, &mHighpassSweep })
     {
-        sweep->prepare (sweepSpec);
+        sweep->prepare (spec.sampleRate, 2 * maximumStages);
         sweep->setResonance (resonance);
     }
-    mLowpassSweep.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-    mHighpassSweep.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+    mLowpassSweep.setOutput (TptFilter::Output::lowpass);
+    mHighpassSweep.setOutput (TptFilter::Output::highpass);
 
     for (auto* subtraction : { &mLowpassSubtraction, &mHighpassSubtraction })
     {
-        subtraction->prepare (stereoSpec);
+        subtraction->prepare (spec.sampleRate, 2);
         subtraction->setResonance (resonance);
     }
-    mLowpassSubtraction.setType (juce::dsp::StateVariableTPTFilterType::highpass);
-    mHighpassSubtraction.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+    mLowpassSubtraction.setOutput (TptFilter::Output::highpass);
+    mHighpassSubtraction.setOutput (TptFilter::Output::lowpass);
 
-    mSubtractionControl.setSize (1, mMaximumBlockSize);
-    mFilteredCopy.setSize (2, mMaximumBlockSize);
+    mLowpassSubtractionControl.setSize (1, mMaximumBlockSize);
+    mHighpassSubtractionControl.setSize (1, mMaximumBlockSize);
     mTriggerCopy.setSize (1, mMaximumBlockSize);
     mLowpassSweepControl.setSize (1, mMaximumBlockSize);
     mHighpassSweepControl.setSize (1, mMaximumBlockSize);
@@ -322,28 +311,62 @@ void DebleederProcessor::process (juce::dsp::AudioBlock<float> mainBlock, const 
     }
 }
 
-void DebleederProcessor::subtract (juce::dsp::AudioBlock<float>& mainBlock,
-                                   juce::dsp::StateVariableTPTFilter<float>& filter,
-                                   SlewFollower& follower,
-                                   const float* trigger,
-                                   const float* on) noexcept
+void DebleederProcessor::subtract (juce::dsp::AudioBlock<float>& mainBlock, const float* trigger, const float* on) noexcept
 {
     const auto numSamples = static_cast<int> (mainBlock.getNumSamples());
-    auto* control = mSubtractionControl.getWritePointer (0);
+    const auto numChannels = static_cast<int> (mainBlock.getNumChannels());
+    auto* lowpassControl = mLowpassSubtractionControl.getWritePointer (0);
+    auto* highpassControl = mHighpassSubtractionControl.getWritePointer (0);
 
     // The closed state scaled by the on ramp, so switching the stage on or off never steps.
-    follower.process (trigger, control, numSamples);
+    // Both followers in one loop: each waits on its own last value, so they overlap.
+    auto lowpassState = mLowpassSubtractionFollower.getState (0);
+    auto highpassState = mHighpassSubtractionFollower.getState (0);
     for (int i = 0; i < numSamples; ++i)
-        control[i] = on[i] * (1.0f - control[i]);
+    {
+        lowpassState = mLowpassSubtractionFollower.advance (lowpassState, trigger[i]);
+        highpassState = mHighpassSubtractionFollower.advance (highpassState, trigger[i]);
+        lowpassControl[i] = on[i] * (1.0f - lowpassState);
+        highpassControl[i] = on[i] * (1.0f - highpassState);
+    }
+    mLowpassSubtractionFollower.setState (0, lowpassState);
+    mHighpassSubtractionFollower.setState (0, highpassState);
 
-    auto filtered = juce::dsp::AudioBlock<float> (mFilteredCopy)
-                        .getSubsetChannelBlock (0, mainBlock.getNumChannels())
-                        .getSubBlock (0, mainBlock.getNumSamples());
-    filtered.copyFrom (mainBlock);
-    filter.process (juce::dsp::ProcessContextReplacing<float> (filtered));
+    // Each side takes away its filtered part; the high-pass side filters what the low-pass side left.
+    if (numChannels == 2)
+    {
+        auto* left = mainBlock.getChannelPointer (0);
+        auto* right = mainBlock.getChannelPointer (1);
+        auto lowpassStates = mLowpassSubtraction.getPairState();
+        auto highpassStates = mHighpassSubtraction.getPairState();
 
-    for (size_t ch = 0; ch < mainBlock.getNumChannels(); ++ch)
-        juce::FloatVectorOperations::subtractWithMultiply (mainBlock.getChannelPointer (ch), filtered.getChannelPointer (ch), control, numSamples);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            FloatLanes x { left[i], right[i] };
+            x = x - mLowpassSubtraction.processPair (lowpassStates, x) * lowpassControl[i];
+            x = x - mHighpassSubtraction.processPair (highpassStates, x) * highpassControl[i];
+            left[i] = x[0];
+            right[i] = x[1];
+        }
+
+        mLowpassSubtraction.setPairState (lowpassStates);
+        mHighpassSubtraction.setPairState (highpassStates);
+    }
+    else for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* samples = mainBlock.getChannelPointer (static_cast<size_t> (ch));
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            auto x = samples[i];
+            x = x - mLowpassSubtraction.processSample (ch, x) * lowpassControl[i];
+            x = x - mHighpassSubtraction.processSample (ch, x) * highpassControl[i];
+            samples[i] = x;
+        }
+    }
+
+    mLowpassSubtraction.snapToZero();
+    mHighpassSubtraction.snapToZero();
 }
 
 void DebleederProcessor::processChunk (juce::dsp::AudioBlock<float> mainBlock, const float* trigger) noexcept
@@ -375,8 +398,7 @@ void DebleederProcessor::processChunk (juce::dsp::AudioBlock<float> mainBlock, c
         trigger = mTriggerCopy.getReadPointer (0);
     }
 
-    subtract (mainBlock, mLowpassSubtraction, mLowpassSubtractionFollower, trigger, on);
-    subtract (mainBlock, mHighpassSubtraction, mHighpassSubtractionFollower, trigger, on);
+    subtract (mainBlock, trigger, on);
 
     auto* lowpassOpen = mLowpassSweepControl.getWritePointer (0);
     auto* highpassOpen = mHighpassSweepControl.getWritePointer (0);

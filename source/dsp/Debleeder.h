@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/TptFilter.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -26,6 +28,16 @@ public:
     float getReleaseTime() const noexcept { return mReleaseTime; }
 
     float processSample (int channel, float input) noexcept;
+
+    /** The state after one more input sample, from a given state (the follower is not changed). */
+    float advance (float state, float input) const noexcept
+    {
+        const auto delta = (input - state) * (input > state ? mRiseCoefficient : mFallCoefficient);
+        return state + juce::jlimit (mMaximumFall, mMaximumRise, delta);
+    }
+
+    float getState (int channel) const noexcept { return mState[static_cast<size_t> (channel)]; }
+    void setState (int channel, float value) noexcept { mState[static_cast<size_t> (channel)] = value; }
 
     /** Runs one channel over numSamples values; input and output may be the same buffer. */
     void process (const float* input, float* output, int numSamples, int channel = 0) noexcept;
@@ -92,20 +104,17 @@ public:
 private:
     void processChunk (juce::dsp::AudioBlock<float> mainBlock, const float* trigger) noexcept;
     void applyParameterChanges() noexcept;
-    void subtract (juce::dsp::AudioBlock<float>& mainBlock,
-                   juce::dsp::StateVariableTPTFilter<float>& filter,
-                   SlewFollower& follower,
-                   const float* trigger,
-                   const float* on) noexcept;
+    /** Both sides' subtractions in one pass over the block. */
+    void subtract (juce::dsp::AudioBlock<float>& mainBlock, const float* trigger, const float* on) noexcept;
     float limitCutoff (float frequency) const noexcept;
 
-    juce::dsp::StateVariableTPTFilter<float> mLowpassSweep, mHighpassSweep;
+    TptFilter mLowpassSweep, mHighpassSweep;
     SlewFollower mLowpassSweepFollower, mHighpassSweepFollower;
     SlewFollower mLowpassSubtractionFollower, mHighpassSubtractionFollower;
-    juce::dsp::StateVariableTPTFilter<float> mLowpassSubtraction, mHighpassSubtraction;
+    TptFilter mLowpassSubtraction, mHighpassSubtraction;
 
     juce::AudioBuffer<float> mTriggerCopy, mLowpassSweepControl, mHighpassSweepControl;
-    juce::AudioBuffer<float> mSubtractionControl, mFilteredCopy;
+    juce::AudioBuffer<float> mLowpassSubtractionControl, mHighpassSubtractionControl;
 
     juce::SmoothedValue<float> mOnSmoother;
     juce::AudioBuffer<float> mOnBuffer;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "dsp/PeakFollower.h"
 #include "dsp/PhaseDifferenceNetwork.h"
 
 #include <juce_dsp/juce_dsp.h>
+
+#include <vector>
 
 namespace ombrel::dsp::transient_shaper
 {
@@ -41,9 +44,16 @@ public:
     const AllpassChain& getChainB() const noexcept { return chainB; }
 
 private:
+    /** Both chains of both channels at once, one per SIMD lane, into envelope; false when the
+        network is too long for it (the plain path then runs). */
+    bool envelopeOfPair (const float* left, const float* right, float* leftEnvelope, float* rightEnvelope, int numSamples) noexcept;
+
+    static constexpr int maxLaneSections = 32;
+
     PhaseDifferenceNetworkDesign design;
     AllpassChain chainA, chainB;
-    juce::dsp::BallisticsFilter<float> slowFollower;
+    PeakFollower slowFollower;
+    std::vector<float> slowStates;
     juce::AudioBuffer<float> envelope, ratio;
     juce::dsp::AudioBlock<const float> lastEnvelope;
 };

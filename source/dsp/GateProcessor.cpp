@@ -61,13 +61,11 @@ GateProcessor::GateProcessor (juce::AudioProcessorValueTreeState& parameters)
       mClipType (parameters.getRawParameterValue (config::Transients::outputClipType.id)),
       mEqualiser (parameters)
 {
-    for (auto* follower : { &mReleaseFollowerA, &mReleaseFollowerB })
-        follower->setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);
-
     mOutputGain.setRampDurationSeconds (outputGainRampSeconds);
     mOutputGain.setGainLinear (mOutputGainTarget.load());
 
     mDetectorShaper.setPunchGain (0.0f);
+    mDetectorShaper.setFollowCurveUnused();
 }
 
 GateProcessor::~GateProcessor()
@@ -190,8 +188,9 @@ void GateProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     for (auto* buffer : { &mTrigger, &mAveraged, &mEnvelope, &mScratch, &mLinked })
         audio_framework::dsp::prepareBuffer (*buffer, monoSpec);
 
-    mReleaseFollowerA.prepare (monoSpec);
-    mReleaseFollowerB.prepare (monoSpec);
+    mReleaseFollowerA.prepare (spec.sampleRate);
+    mReleaseFollowerB.prepare (spec.sampleRate);
+    mReleaseStateA = mReleaseStateB = 0.0f;
 
     const auto rampSamples = (int) std::floor (smootherRampSeconds * spec.sampleRate);
     const std::pair<juce::SmoothedValue<float>*, float> smoothers[] { { &mFloor, mFloorTarget.load() },
@@ -300,7 +299,8 @@ void GateProcessor::shapeDetector (juce::dsp::AudioBlock<float> detector) noexce
     const auto n = clampToBlock (detector, mMaxBlockSize);
     auto block = detector.getSubBlock (0, (size_t) n);
     const auto curve = mDetectorShaper.processContinuous (block);
-    applyDecibelCurve (block, curve, n);
+    if (! mDetectorShaper.lastCurveIsFlat())
+        applyDecibelCurve (block, curve, n);
 }
 
 void GateProcessor::shapeMain (juce::dsp::AudioBlock<float> main) noexcept
@@ -308,7 +308,8 @@ void GateProcessor::shapeMain (juce::dsp::AudioBlock<float> main) noexcept
     const auto n = clampToBlock (main, mMaxBlockSize);
     auto block = main.getSubBlock (0, (size_t) n);
     const auto curve = mMainShaper.processContinuous (block);
-    applyDecibelCurve (block, curve, n);
+    if (! mMainShaper.lastCurveIsFlat())
+        applyDecibelCurve (block, curve, n);
 }
 
 void GateProcessor::averageLevel (const juce::dsp::AudioBlock<const float>& detector) noexcept
@@ -392,11 +393,11 @@ void GateProcessor::processGate (juce::dsp::AudioBlock<float> main) noexcept
 
     for (int i = 0; i < n; ++i)
     {
-        scratch[i] = mReleaseFollowerB.processSample (0, envelope[i]);
-        envelope[i] = mReleaseFollowerA.processSample (0, envelope[i]);
+        scratch[i] = mReleaseFollowerB.process (mReleaseStateB, envelope[i]);
+        envelope[i] = mReleaseFollowerA.process (mReleaseStateA, envelope[i]);
     }
-    mReleaseFollowerA.snapToZero();
-    mReleaseFollowerB.snapToZero();
+    JUCE_SNAP_TO_ZERO (mReleaseStateA);
+    JUCE_SNAP_TO_ZERO (mReleaseStateB);
 
     // envelope = c A + (1 - c) B = B + c (A - B)
     juce::FloatVectorOperations::subtract (envelope, scratch, n);

@@ -3,6 +3,7 @@
 #include "dsp/GateTrigger.h"
 #include "dsp/GraphicEqProcessor.h"
 #include "dsp/OutputClipper.h"
+#include "dsp/PeakFollower.h"
 #include "dsp/RmsAverager.h"
 #include "dsp/SplitDelay.h"
 #include "dsp/TransientShaper.h"
@@ -163,7 +164,8 @@ private:
     juce::AudioBuffer<float> mFloorBuffer, mCurveBuffer, mFlipBuffer;
     HysteresisTrigger mHysteresis;
     HoldStage mHoldStage;
-    juce::dsp::BallisticsFilter<float> mReleaseFollowerA, mReleaseFollowerB;
+    PeakFollower mReleaseFollowerA, mReleaseFollowerB;
+    float mReleaseStateA = 0.0f, mReleaseStateB = 0.0f;
     juce::AudioBuffer<float> mTrigger, mAveraged, mEnvelope, mScratch, mLinked;
     int mLevelSamples = 0;
     RmsAverager mLevelAverager;

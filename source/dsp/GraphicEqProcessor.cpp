@@ -9,21 +9,16 @@ namespace
     constexpr float lowestBandEdge = 20.0f;
     constexpr float highestBandEdge = 20000.0f;
 
-    using Coefficients = juce::dsp::IIR::Coefficients<float>;
-
-    // Five zeros; the first block writes the real values before any filter runs.
-    Coefficients::Ptr makeZeroCoefficients()
+    void runFilter (Biquad& filter, juce::dsp::AudioBlock<float>& block) noexcept
     {
-        return new Coefficients (0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+        const auto numSamples = (int) block.getNumSamples();
+        for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
+            filter.process ((int) channel, block.getChannelPointer (channel), numSamples);
     }
 } // namespace
 
 GraphicEqProcessor::GraphicEqProcessor (juce::AudioProcessorValueTreeState& parameters)
-    : mNodeGraph (parameters),
-      mNodeFilters { FilterSet (makeZeroCoefficients()), FilterSet (makeZeroCoefficients()), FilterSet (makeZeroCoefficients()),
-                     FilterSet (makeZeroCoefficients()), FilterSet (makeZeroCoefficients()), FilterSet (makeZeroCoefficients()) },
-      mFirstSoloFilter (makeZeroCoefficients()),
-      mSecondSoloFilter (makeZeroCoefficients())
+    : mNodeGraph (parameters)
 {
     jassert (mNodeGraph.getNumNodes() == numNodeFilters);
 }
@@ -35,10 +30,10 @@ void GraphicEqProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     mSpec = spec;
 
     for (auto& filter : mNodeFilters)
-        filter.prepare (spec);
+        filter.prepare ((int) spec.numChannels);
 
-    mFirstSoloFilter.prepare (spec);
-    mSecondSoloFilter.prepare (spec);
+    mFirstSoloFilter.prepare ((int) spec.numChannels);
+    mSecondSoloFilter.prepare ((int) spec.numChannels);
 }
 
 void GraphicEqProcessor::reset()
@@ -69,7 +64,7 @@ void GraphicEqProcessor::updateNodeCoefficients() noexcept
     {
         const auto node = mNodeGraph.getNodeParameters (i);
         const auto design = biquad_design::nodeFilter (node.type, limitToNyquist (node.frequency), node.quality, node.gain, sampleRate);
-        biquad_design::copyInto (design, *mNodeFilters[static_cast<size_t> (i)].state);
+        mNodeFilters[static_cast<size_t> (i)].setCoefficients (design);
     }
 }
 
@@ -105,12 +100,12 @@ void GraphicEqProcessor::updateSoloCoefficients (int selectedIndex) noexcept
     }
 
     if (mSoloBand.lowPassFrequency > 0.0f)
-        biquad_design::copyInto (biquad_design::butterworthLowPass (mSoloBand.lowPassFrequency, sampleRate), *mFirstSoloFilter.state);
+        mFirstSoloFilter.setCoefficients (biquad_design::butterworthLowPass (mSoloBand.lowPassFrequency, sampleRate));
     else
-        biquad_design::copyInto (biquad_design::butterworthHighPass (mSoloBand.highPassFrequency, sampleRate), *mFirstSoloFilter.state);
+        mFirstSoloFilter.setCoefficients (biquad_design::butterworthHighPass (mSoloBand.highPassFrequency, sampleRate));
 
     if (mSoloBand.numStages >= 2)
-        biquad_design::copyInto (biquad_design::butterworthHighPass (mSoloBand.highPassFrequency, sampleRate), *mSecondSoloFilter.state);
+        mSecondSoloFilter.setCoefficients (biquad_design::butterworthHighPass (mSoloBand.highPassFrequency, sampleRate));
 }
 
 void GraphicEqProcessor::process (const juce::dsp::ProcessContextReplacing<float>& context)
@@ -122,7 +117,6 @@ void GraphicEqProcessor::process (const juce::dsp::ProcessContextReplacing<float
         return;
 
     auto block = context.getOutputBlock().getSubsetChannelBlock (0, numChannels);
-    const juce::dsp::ProcessContextReplacing<float> channels (block);
 
     // One snapshot per block, so the solo decisions below agree with each other.
     const auto solo = mNodeGraph.getSoloState();
@@ -136,16 +130,18 @@ void GraphicEqProcessor::process (const juce::dsp::ProcessContextReplacing<float
     if (context.isBypassed)
         return;
 
+    // A node at 0 dB with settled states passes the signal unchanged (the default for all six).
     for (auto& filter : mNodeFilters)
-        filter.process (channels);
+        if (! filter.passesUnchanged())
+            runFilter (filter, block);
 
     // Solo without a selected node has no band to keep: the node filters alone shape the signal.
     if (soloNode)
     {
-        mFirstSoloFilter.process (channels);
+        runFilter (mFirstSoloFilter, block);
 
         if (mSoloBand.numStages >= 2)
-            mSecondSoloFilter.process (channels);
+            runFilter (mSecondSoloFilter, block);
     }
 }
 } // namespace ombrel::dsp

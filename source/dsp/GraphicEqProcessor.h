@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/Biquad.h"
 #include "gui/node_graph/NodeGraphParameters.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -42,7 +43,6 @@ public:
     SoloBand getSoloBand() const noexcept { return mSoloBand; }
 
 private:
-    using FilterSet = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
     static constexpr int numNodeFilters = 6;
 
     void updateNodeCoefficients() noexcept;
@@ -50,9 +50,9 @@ private:
     float limitToNyquist (float frequency) const noexcept;
 
     node_graph::gui::NodeGraphParameters mNodeGraph;
-    std::array<FilterSet, numNodeFilters> mNodeFilters;
-    FilterSet mFirstSoloFilter;
-    FilterSet mSecondSoloFilter;
+    std::array<Biquad, numNodeFilters> mNodeFilters;
+    Biquad mFirstSoloFilter;
+    Biquad mSecondSoloFilter;
     SoloBand mSoloBand;
     juce::dsp::ProcessSpec mSpec { 0.0, 0, 0 };
 

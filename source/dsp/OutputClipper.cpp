@@ -14,7 +14,6 @@ namespace
 
 OutputClipper::OutputClipper()
 {
-    overshootFollower.setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);
     overshootFollower.setAttackTime (0.0f);
     overshootFollower.setReleaseTime (releaseMs);
 }
@@ -22,12 +21,13 @@ OutputClipper::OutputClipper()
 void OutputClipper::prepare (const juce::dsp::ProcessSpec& spec)
 {
     audio_framework::dsp::prepareBuffer (gainBuffer, spec);
-    overshootFollower.prepare (spec);
+    overshootFollower.prepare (spec.sampleRate);
+    reset();
 }
 
 void OutputClipper::reset() noexcept
 {
-    overshootFollower.reset();
+    overshoots.fill (0.0f);
 }
 
 OutputClipper::Mode OutputClipper::modeFromValue (float rawValue) noexcept
@@ -67,21 +67,34 @@ void OutputClipper::limit (juce::dsp::AudioBlock<float>& block, int numSamples) 
     for (int c = 0; c < channels; ++c)
     {
         auto* samples = block.getChannelPointer ((size_t) c);
+        auto& overshoot = overshoots[(size_t) c];
+
+        // At rest and within full scale the gain is 1 throughout: nothing to do.
+        if (overshoot == 0.0f)
+        {
+            auto peak = 0.0f;
+            for (int i = 0; i < numSamples; ++i)
+                peak = std::max (peak, std::abs (samples[i]));
+            // NaN passes by (max keeps the peak): its gain would be 1 and it leaves the follower at 0.
+            if (peak <= 1.0f)
+                continue;
+        }
+
         auto* gains = gainBuffer.getWritePointer (c);
 
         // Overshoot above 0 dBFS in dB, held by a follower that attacks at once and releases
-        // over a few ms; its negation is the gain that brings the peak back to 0 dBFS.
+        // over a few ms; its negation is the gain that brings the peak back to 0 dBFS. Within
+        // full scale the overshoot is 0 without a logarithm.
         for (int i = 0; i < numSamples; ++i)
         {
             const auto magnitude = std::abs (samples[i]);
-            const auto level = magnitude > 0.0f ? std::max (20.0f * std::log10 (magnitude), silenceDb) : silenceDb;
-            const auto overshoot = overshootFollower.processSample (c, std::max (level, 0.0f));
-            gains[i] = overshoot <= 0.0f ? 1.0f : (-overshoot <= silenceDb ? 0.0f : std::pow (10.0f, -overshoot / 20.0f));
+            const auto level = magnitude > 1.0f ? std::max (20.0f * std::log10 (magnitude), silenceDb) : (magnitude <= 1.0f ? 0.0f : silenceDb);
+            const auto held = overshootFollower.process (overshoot, std::max (level, 0.0f));
+            gains[i] = held <= 0.0f ? 1.0f : (-held <= silenceDb ? 0.0f : std::pow (10.0f, -held / 20.0f));
         }
 
         juce::FloatVectorOperations::multiply (samples, gains, numSamples);
+        JUCE_SNAP_TO_ZERO (overshoot);
     }
-
-    overshootFollower.snapToZero();
 }
 } // namespace ombrel::dsp

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "dsp/PeakFollower.h"
+
 #include <juce_dsp/juce_dsp.h>
+
+#include <array>
 
 namespace ombrel::dsp
 {
@@ -34,6 +38,7 @@ private:
     void limit (juce::dsp::AudioBlock<float>& block, int numSamples) noexcept;
 
     juce::AudioBuffer<float> gainBuffer;
-    juce::dsp::BallisticsFilter<float> overshootFollower;
+    PeakFollower overshootFollower;
+    std::array<float, 2> overshoots {}; // follower state per channel, dB above 0 dBFS
 };
 } // namespace ombrel::dsp

@@ -52,6 +52,9 @@ public:
         return value;
     }
 
+    /** The states of one channel's sections, in processing order. */
+    double* getChannelStates (int channel) noexcept { return states.data() + (std::size_t) channel * coefficients.size(); }
+
     int getNumSections() const noexcept { return (int) coefficients.size(); }
     const std::vector<double>& getCoefficients() const noexcept { return coefficients; }
 

@@ -9,7 +9,6 @@ TransientShaper::TransientShaper()
 {
     for (auto* follower : { &onsetFollower, &speedFollower, &durationFollower })
     {
-        follower->setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);
         follower->setAttackTime (defaultFollowerAttackMs);
         follower->setReleaseTime (defaultFollowerReleaseMs);
     }
@@ -27,9 +26,10 @@ void TransientShaper::setup (const juce::dsp::ProcessSpec& newSpec)
 
     // The followers recompute their coefficients for the new rate from the times they hold.
     section.prepare (spec);
-    onsetFollower.prepare (spec);
-    speedFollower.prepare (spec);
-    durationFollower.prepare (spec);
+    for (auto* follower : { &onsetFollower, &speedFollower, &durationFollower })
+        follower->prepare (spec.sampleRate);
+    for (auto* states : { &onsetStates, &speedStates, &durationStates })
+        states->assign ((size_t) channels, 0.0f);
     applySettings();
 
     output.setSize (channels, blockSize);
@@ -46,9 +46,8 @@ void TransientShaper::setup (const juce::dsp::ProcessSpec& newSpec)
 
 void TransientShaper::reset() noexcept
 {
-    onsetFollower.reset();
-    speedFollower.reset();
-    durationFollower.reset();
+    for (auto* states : { &onsetStates, &speedStates, &durationStates })
+        std::fill (states->begin(), states->end(), 0.0f);
     section.reset();
     punchGain.setCurrentAndTargetValue (punchTarget.load());
     fatGain.setCurrentAndTargetValue (fatTarget.load());
@@ -90,11 +89,35 @@ void TransientShaper::applySettings() noexcept
     fatGain.setTargetValue (fatTarget.load());
 }
 
+template <typename T>
+T TransientShaper::curveSample (T scaledRatio, T& onsetState, T& durationState, T& speedState, float fat, float punch, const CurveSettings& settings) const noexcept
+{
+    const auto zero = lanes::splat (0.0f, scaledRatio);
+
+    // Onset curve: how far the scaled ratio rises above the sensitivity.
+    const auto onsetValue = onsetFollower.process (onsetState, lanes::clamp (scaledRatio - settings.threshold, zero, lanes::splat (1.0f, scaledRatio)));
+
+    // The punch gain is fixed at 0 when the follow curve is unused, and 0 times that curve
+    // (within [0, 1]) adds nothing.
+    if (! followCurveUsed)
+        return fat * onsetValue;
+
+    // Follow curve: a held copy of the onset, capped, minus the onset itself.
+    auto held = durationFollower.process (durationState, settings.followCeiling * onsetValue);
+    held = lanes::minimum (10.0f * held, lanes::splat (settings.followCeiling, scaledRatio));
+    const auto followInput = lanes::maximum (held - onsetValue, zero) * settings.followNormaliser;
+    const auto followValue = speedFollower.process (speedState, followInput);
+
+    return fat * onsetValue + punch * followValue;
+}
+
 juce::dsp::AudioBlock<float> TransientShaper::processContinuous (const juce::dsp::AudioBlock<const float>& input) noexcept
 {
     const auto channels = std::min ((int) input.getNumChannels(), output.getNumChannels());
     const auto numSamples = std::min ((int) input.getNumSamples(), output.getNumSamples());
     jassert ((int) input.getNumSamples() <= output.getNumSamples());
+
+    lastFlat = false;
 
     if (channels <= 0 || numSamples <= 0)
         return {};
@@ -105,6 +128,10 @@ juce::dsp::AudioBlock<float> TransientShaper::processContinuous (const juce::dsp
     // Scaled envelope ratio per channel, written straight into the output block.
     auto result = juce::dsp::AudioBlock<float> (output).getSubsetChannelBlock (0, (size_t) channels).getSubBlock (0, (size_t) numSamples);
     section.process (input.getSubsetChannelBlock (0, (size_t) channels).getSubBlock (0, (size_t) numSamples), result);
+
+    const auto punchAtRest = ! punchGain.isSmoothing() && punchGain.getCurrentValue() == 0.0f;
+    const auto fatAtRest = ! fatGain.isSmoothing() && fatGain.getCurrentValue() == 0.0f;
+    lastFlat = fatAtRest && (punchAtRest || ! followCurveUsed);
 
     auto* punch = punchBuffer.getWritePointer (0);
     auto* fat = fatBuffer.getWritePointer (0);
@@ -119,22 +146,40 @@ juce::dsp::AudioBlock<float> TransientShaper::processContinuous (const juce::dsp
     // Without a positive ceiling there is no follow curve (and nothing to divide by).
     const auto followNormaliser = followCeiling > 0.0f ? 1.0f / followCeiling : 0.0f;
 
-    for (int channel = 0; channel < channels; ++channel)
+    const CurveSettings settings { threshold, followCeiling, followNormaliser };
+
+    if (channels == 2)
     {
-        auto* curve = result.getChannelPointer ((size_t) channel);
+        // Both channels side by side in SIMD lanes (the other two lanes idle).
+        auto* left = result.getChannelPointer (0);
+        auto* right = result.getChannelPointer (1);
+        FloatLanes onsetState { onsetStates[0], onsetStates[1] };
+        FloatLanes durationState { durationStates[0], durationStates[1] };
+        FloatLanes speedState { speedStates[0], speedStates[1] };
 
         for (int i = 0; i < numSamples; ++i)
         {
-            // Onset curve: how far the scaled ratio rises above the sensitivity.
-            const auto onsetValue = onsetFollower.processSample (channel, std::clamp (curve[i] - threshold, 0.0f, 1.0f));
+            const auto curve = curveSample (FloatLanes { left[i], right[i] }, onsetState, durationState, speedState, fat[i], punch[i], settings);
+            left[i] = curve[0];
+            right[i] = curve[1];
+        }
 
-            // Follow curve: a held copy of the onset, capped, minus the onset itself.
-            auto held = durationFollower.processSample (channel, followCeiling * onsetValue);
-            held = std::min (10.0f * held, followCeiling);
-            const auto followInput = std::max (held - onsetValue, 0.0f) * followNormaliser;
-            const auto followValue = speedFollower.processSample (channel, followInput);
+        for (size_t c = 0; c < 2; ++c)
+        {
+            onsetStates[c] = onsetState[c];
+            durationStates[c] = durationState[c];
+            speedStates[c] = speedState[c];
+        }
+    }
+    else
+    {
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            auto* curve = result.getChannelPointer ((size_t) channel);
+            const auto c = (size_t) channel;
 
-            curve[i] = fat[i] * onsetValue + punch[i] * followValue;
+            for (int i = 0; i < numSamples; ++i)
+                curve[i] = curveSample (curve[i], onsetStates[c], durationStates[c], speedStates[c], fat[i], punch[i], settings);
         }
     }
 

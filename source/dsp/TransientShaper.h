@@ -1,11 +1,13 @@
 #pragma once
 
 #include "dsp/FilteringSection.h"
+#include "dsp/PeakFollower.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
 #include <limits>
+#include <vector>
 
 namespace ombrel::dsp::transient_shaper
 {
@@ -58,6 +60,15 @@ public:
     /** Gain on the onset curve, in dB; ramps over 10 ms. */
     void setFatGain (float decibels) noexcept { fatTarget.store (decibels); }
 
+    /** For a shaper whose punch gain stays at 0 dB for good: the follow curve, which that gain
+        multiplies away, is then not computed at all. Call before processing starts. */
+    void setFollowCurveUnused() noexcept { followCurveUsed = false; }
+
+    /** True when the last processContinuous returned 0 dB everywhere because both gains rest at
+        exactly 0 dB; the caller may then skip applying the curve. The analysis still ran, so the
+        shaper carries on exactly as if the curve had been applied. */
+    bool lastCurveIsFlat() const noexcept { return lastFlat; }
+
     float getSensitivity() const noexcept { return sensitivity.load(); }
     const juce::dsp::ProcessSpec& getSpec() const noexcept { return spec; }
     const EnvelopesRatio& getEnvelopesRatio() const noexcept { return section.getEnvelopesRatio(); }
@@ -66,6 +77,15 @@ public:
 private:
     /** Brings the audio-side objects in line with the settings. */
     void applySettings() noexcept;
+
+    struct CurveSettings
+    {
+        float threshold, followCeiling, followNormaliser;
+    };
+
+    /** The dB curve for one sample of the scaled ratio: a float, or FloatLanes with a channel per lane. */
+    template <typename T>
+    T curveSample (T scaledRatio, T& onsetState, T& durationState, T& speedState, float fat, float punch, const CurveSettings& settings) const noexcept;
 
     std::atomic<float> sensitivity { 0.0f };
     std::atomic<float> onsetAttackMs { defaultFollowerAttackMs }, onsetReleaseMs { defaultFollowerReleaseMs };
@@ -88,8 +108,11 @@ private:
     }
     Applied applied = nothingApplied();
 
-    juce::dsp::BallisticsFilter<float> onsetFollower, speedFollower, durationFollower;
+    PeakFollower onsetFollower, speedFollower, durationFollower;
+    std::vector<float> onsetStates, speedStates, durationStates; // one per channel
     FilteringSection section;
+    bool followCurveUsed = true;
+    bool lastFlat = false;
 
     juce::AudioBuffer<float> output;
     juce::SmoothedValue<float> punchGain, fatGain;

@@ -4,7 +4,8 @@
 //
 // To record new references after a change that is meant to alter the sound, run
 //   SORVANTA_WRITE_SAME_SOUND=tests/data/same-sound build/tests/sorvanta_tests "[samesound]"
-// from the repository's root, listen, and commit the files with the change.
+// from the repository's root, listen, and commit the files with the change. A change meant to
+// keep every sample as it was can be checked exactly with SORVANTA_SAME_SOUND_TOLERANCE=0.
 
 #include "core/PluginProcessor.h"
 #include "support/DrumFixture.h"
@@ -257,8 +258,9 @@ TEST_CASE ("Every setting, block size, sample rate and change sounds as the refe
                 }
             }
 
+            const auto* toleranceText = std::getenv ("SORVANTA_SAME_SOUND_TOLERANCE");
             INFO ("largest difference " << worst << " at stored value " << worstIndex << " of " << frames.size());
-            CHECK (worst <= tolerance);
+            CHECK (worst <= (toleranceText != nullptr ? (float) std::atof (toleranceText) : tolerance));
         }
     }
 }
