@@ -399,10 +399,14 @@ TEST_CASE ("Files rendered side by side are the files rendered one by one, repor
     writeAudio (folder.getChildFile ("snare.aiff"), burstsWithBleed (2, (int) (0.3 * rate), 4), "aiff", 16);
     writeAudio (folder.getChildFile ("hat.wav"), burstsWithBleed (2, (int) (0.2 * rate), 5), "wav", 32);
     writeAudio (folder.getChildFile ("tom.wav"), burstsWithBleed (1, (int) (0.6 * rate), 6), "wav", 24);
+    // Shorter than some inputs and longer than others: each file gets its own warning.
+    writeAudio (folder.getChildFile ("key.wav"), burstsWithBleed (1, (int) (0.45 * rate), 7), "wav", 16);
+    const auto preset = juce::File (SORVANTA_FACTORY_PRESET_FOLDER).getChildFile ("Side-chain Keyed.ovb").getFullPathName().toStdString();
 
     const auto renderInto = [&] (const char* jobs, const char* outputFolder) {
         folder.getChildFile (outputFolder).createDirectory();
-        std::vector<std::string> arguments { "--jobs", jobs, "--out-dir", outputFolder, "--set", "threshold=-30", "--set", "hold=20 ms" };
+        std::vector<std::string> arguments { "--jobs", jobs, "--out-dir", outputFolder, "--preset", preset, "--sidechain", "key.wav",
+                                             "--set", "threshold=-30", "--set", "hold=20 ms" };
         for (const auto& input : inputs)
             arguments.push_back (input.toStdString());
         return runRenderer (arguments, folder);
@@ -414,11 +418,12 @@ TEST_CASE ("Files rendered side by side are the files rendered one by one, repor
     INFO (oneByOne.errors << sideBySide.errors);
     REQUIRE (oneByOne.exitCode == 0);
     REQUIRE (sideBySide.exitCode == 0);
-    CHECK (sideBySide.errors.isEmpty());
 
-    // Whole summaries, in the order of the inputs, as one thread prints them.
+    // Whole summaries and warnings, in the order of the inputs, as one thread prints them.
     CHECK (summarisedInputs (sideBySide.output) == inputs);
     CHECK (sideBySide.output == oneByOne.output.replace ("one/", "four/"));
+    CHECK (oneByOne.errors.contains ("warning: side-chain key.wav is 3.55 s shorter"));
+    CHECK (sideBySide.errors == oneByOne.errors);
 
     const auto one = snapshot (folder.getChildFile ("one"));
     const auto four = snapshot (folder.getChildFile ("four"));
