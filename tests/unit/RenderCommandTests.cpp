@@ -198,6 +198,23 @@ TEST_CASE ("Names are read as UTF-8", "[renderer][command]")
     CHECK (folder.getChildFile (output).existsAsFile());
     CHECK (juce::String::fromUTF8 (run.output.toRawUTF8()).contains (input));
     CHECK (fileNamesIn (folder) == juce::StringArray { input, output });
+
+    // Latin-1 bytes are no UTF-8: read as UTF-8 they would name another file, so they are refused.
+    const std::string latin1Input = "caf\xe9.wav";
+    const auto plain = folder.getChildFile ("plain.wav");
+    REQUIRE (folder.getChildFile (input).copyFileTo (plain));   // JUCE names files in UTF-8 only
+    REQUIRE (::rename (plain.getFullPathName().toRawUTF8(), (folder.getFullPathName().toStdString() + "/" + latin1Input).c_str()) == 0);
+    const auto before = snapshot (folder);
+
+    for (const auto& arguments : { std::vector<std::string> { latin1Input, "-o", "out.wav" },
+                                   std::vector<std::string> { input.toStdString(), "-o", "sortie-\xe9.wav" } })
+    {
+        const auto refused = runRenderer (arguments, folder);
+        INFO (refused.errors);
+        CHECK (refused.exitCode == 2);
+        CHECK (refused.errors.contains ("\\xE9.wav\") is not UTF-8 text"));
+        CHECK (snapshot (folder) == before);
+    }
 }
 
 TEST_CASE ("Only regular files are read: a pipe is refused at once", "[renderer][command]")

@@ -2,6 +2,8 @@
 
 #include "render/NumberText.h"
 
+#include "core/Utf8Text.h"
+
 #include <cmath>
 
 namespace ombrel::render
@@ -121,15 +123,35 @@ namespace
 
         return {};
     }
+
+    /** The text with every byte outside printable ASCII as \xNN, to show a name that is not UTF-8. */
+    juce::String withBytesEscaped (const char* text)
+    {
+        juce::String shown;
+        for (const auto* byte = reinterpret_cast<const unsigned char*> (text); *byte != 0; ++byte)
+            shown += *byte >= 0x20 && *byte < 0x7f ? juce::String::charToString ((juce::juce_wchar) *byte)
+                                                   : "\\x" + juce::String::toHexString ((int) *byte).toUpperCase().paddedLeft ('0', 2);
+        return shown;
+    }
 } // namespace
 
-juce::StringArray argumentsFromUtf8 (int argc, const char* const* argv)
+ParsedCommandLine parseCommandLine (int argc, const char* const* argv)
 {
-    // The system hands over bytes; names like café.wav are UTF-8, not Latin-1.
+    // The system hands over bytes; names like café.wav are UTF-8, not Latin-1. A name in another
+    // encoding cannot be told apart from a different name, so it is refused rather than guessed.
     juce::StringArray arguments;
     for (int i = 1; i < argc; ++i)
+    {
+        if (! utf8::isValid (argv[i]))
+        {
+            ParsedCommandLine parsed;
+            parsed.error = "argument " + juce::String (i) + " (\"" + withBytesEscaped (argv[i]) + "\") is not UTF-8 text; "
+                           "rename the file in UTF-8";
+            return parsed;
+        }
         arguments.add (juce::String::fromUTF8 (argv[i]));
-    return arguments;
+    }
+    return parseCommandLine (arguments);
 }
 
 ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)

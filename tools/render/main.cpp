@@ -138,7 +138,7 @@ int renderAll (const ombrel::render::CommandLineOptions& options)
 
 int main (int argc, char* argv[])
 {
-    const auto parsed = ombrel::render::parseCommandLine (ombrel::render::argumentsFromUtf8 (argc, argv));
+    const auto parsed = ombrel::render::parseCommandLine (argc, argv);
 
     if (! parsed.ok())
     {
