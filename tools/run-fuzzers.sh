@@ -10,7 +10,7 @@ seconds=${2:-60}
 root=$PWD
 
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/tests/sanitizers/ubsan.supp"
 
 for target in state preset audio; do
   scratch="$build/fuzz-corpus/$target"

@@ -181,7 +181,7 @@ std::string nestedXml (int levels)
 }
 
 /** Reads a whole file the renderer's way, or fails the test. */
-juce::AudioBuffer<float> readThroughRenderer (const juce::File& file)
+juce::AudioBuffer<float> readThroughRenderer (const juce::File& file, unsigned int* bitsPerSample = nullptr)
 {
     AudioFiles files;
     std::unique_ptr<juce::AudioFormatReader> reader;
@@ -191,6 +191,8 @@ juce::AudioBuffer<float> readThroughRenderer (const juce::File& file)
 
     juce::AudioBuffer<float> samples ((int) reader->numChannels, (int) reader->lengthInSamples);
     REQUIRE (reader->read (&samples, 0, samples.getNumSamples(), 0, true, true));
+    if (bitsPerSample != nullptr)
+        *bitsPerSample = reader->bitsPerSample;
     return samples;
 }
 
@@ -248,7 +250,10 @@ TEST_CASE ("Every PCM layout of WAV and AIFF reads as the samples it holds", "[r
                              Case { "AIFF 24-bit", "aiff", { 3, 24, false, true }, false, nullptr },
                              Case { "AIFC little-endian 16-bit", "aiff", { 2, 16, false, false }, false, "sowt" },
                              Case { "AIFC 32-bit float", "aiff", { 4, 32, true, true }, false, "fl32" },
-                             Case { "AIFC 64-bit float", "aiff", { 8, 64, true, true }, false, "fl64" });
+                             Case { "AIFC 64-bit float", "aiff", { 8, 64, true, true }, false, "fl64" },
+                             // The float's own size counts, not the sample size field (here 16 and 0).
+                             Case { "AIFC 32-bit float, sample size field 16", "aiff", { 4, 16, true, true }, false, "fl32" },
+                             Case { "AIFC 64-bit float, sample size field 0", "aiff", { 8, 0, true, true }, false, "fl64" });
     CAPTURE (c.name);
 
     const auto folder = test_support::freshTemporaryFolder ("render-input-layouts");
@@ -256,8 +261,10 @@ TEST_CASE ("Every PCM layout of WAV and AIFF reads as the samples it holds", "[r
     const auto signal = burstsWithBleed (2, 3000);
     writeBytes (file, juce::String (c.extension) == "wav" ? wav (signal, c.layout, c.extensible) : aiff (signal, c.layout, c.aiffCompression));
 
-    const auto read = readThroughRenderer (file);
+    unsigned int bits = 0;
+    const auto read = readThroughRenderer (file, &bits);
     CHECK (largestDifference (read, asStored (signal, c.layout)) == 0.0f);
+    CHECK (bits == (unsigned int) (c.layout.floatingPoint ? c.layout.containerBytes * 8 : c.layout.validBits));   // what the output's depth follows
 }
 
 TEST_CASE ("64-bit float and 12-bit WAV render like any other input", "[renderer][input]")

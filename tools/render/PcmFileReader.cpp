@@ -274,7 +274,10 @@ juce::Result readAiffLayout (juce::InputStream& stream, PcmLayout& layout)
         layout.bigEndian = kind != "sowt";
         layout.floatingPoint = kind == "fl32" || kind == "FL32" || kind == "fl64" || kind == "FL64";
         if (layout.floatingPoint)
+        {
             layout.bytesPerSample = kind.back() == '2' ? 4 : 8;
+            layout.bitsPerSample = layout.bytesPerSample * 8;   // whatever the sample size field says
+        }
         else if (kind != "NONE" && kind != "twos" && kind != "sowt")
             return juce::Result::fail ("uses AIFC compression \"" + juce::String (kind) + "\", which sorvanta-render does not read");
     }
