@@ -59,6 +59,11 @@ void ContactSheet::addImage (const juce::String& caption, const juce::Image& ima
     rows.back().cells.push_back ({ caption, image.isValid() ? image : juce::Image (juce::Image::ARGB, 1, 1, true), background });
 }
 
+void ContactSheet::addSeparatePicture (const juce::String& name, const juce::Image& image)
+{
+    separatePictures.push_back ({ name, image });
+}
+
 int ContactSheet::numCells() const noexcept
 {
     int n = 0;

@@ -43,6 +43,18 @@ public:
     /** Adds a ready picture at its own scale (drawn as is, not enlarged). */
     void addImage (const juce::String& caption, const juce::Image& image, juce::Colour background = defaultCellBackground);
 
+    /** A picture written beside the sheet as a file of its own, <name>.png, exactly as given
+        (no frame, no caption): for pictures that are judged, or shown, one at a time. */
+    void addSeparatePicture (const juce::String& name, const juce::Image& image);
+
+    struct SeparatePicture
+    {
+        juce::String name;
+        juce::Image image;
+    };
+
+    const std::vector<SeparatePicture>& getSeparatePictures() const noexcept { return separatePictures; }
+
     int numCells() const noexcept;
     juce::Image render() const;
 
@@ -64,6 +76,7 @@ private:
 
     juce::String title;
     std::vector<Row> rows;
+    std::vector<SeparatePicture> separatePictures;
 };
 
 using SheetBuilder = std::function<void (ContactSheet&)>;

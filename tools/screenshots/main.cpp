@@ -8,6 +8,21 @@
 #include <iostream>
 #include <stdexcept>
 
+namespace
+{
+void writePicture (const juce::File& file, const juce::Image& image)
+{
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat png;
+
+    if (! image.isValid() || ! stream.openedOk() || ! png.writeImageToStream (image, stream))
+        throw std::runtime_error ("cannot write " + file.getFileName().toStdString());
+
+    std::cout << file.getFullPathName() << "\n";
+}
+} // namespace
+
 int main (int argc, char* argv[])
 {
     test_support::createWindowManagerAtoms();
@@ -31,8 +46,6 @@ int main (int argc, char* argv[])
         if (! wanted.isEmpty() && ! wanted.contains (sheet.name))
             continue;
 
-        const auto file = outputFolder.getChildFile (sheet.name + ".png");
-
         try
         {
             screenshots::ContactSheet contactSheet (sheet.name);
@@ -41,14 +54,10 @@ int main (int argc, char* argv[])
             if (contactSheet.numCells() == 0)
                 throw std::runtime_error ("the sheet has no pictures");
 
-            file.deleteFile();
-            juce::FileOutputStream stream (file);
-            juce::PNGImageFormat png;
+            writePicture (outputFolder.getChildFile (sheet.name + ".png"), contactSheet.render());
 
-            if (! stream.openedOk() || ! png.writeImageToStream (contactSheet.render(), stream))
-                throw std::runtime_error ("cannot write the file");
-
-            std::cout << file.getFullPathName() << "\n";
+            for (const auto& picture : contactSheet.getSeparatePictures())
+                writePicture (outputFolder.getChildFile (picture.name + ".png"), picture.image);
         }
         catch (const std::exception& e)
         {
