@@ -4,6 +4,8 @@
 
 #include "core/Utf8Text.h"
 
+#include <cmath>
+
 namespace ombrel::render
 {
 const juce::StringArray& formatNames()
@@ -52,12 +54,14 @@ Settings (applied in this order: preset, side-chain switch, --set)
       --tempo BPM        host tempo for the synced release, "96" or "96 bpm" (default 120)
 
 Other
+  -j, --jobs N           render up to N files at once, each on a core of its own (1 to 256);
+                         default: one per core. Summaries follow in input order
   -q, --quiet            no progress bar
       --make-demo DIR    write the demo tracks demo-drums.wav and demo-sidechain.wav into DIR
   -h, --help             this text
 
 Exit status: 0 when every file rendered, 1 when any failed, 2 for a bad command line,
-130 when interrupted.
+130 when interrupted (files rendered in full before that are kept).
 
 Example:
   sorvanta-render --preset "Kick Tight.ovb" --set threshold=-30 --set releaseSync="1/8 d" \
@@ -245,6 +249,16 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
                 reader.error = "--tempo: \"" + text + "\" is not a tempo from 1 to 999 bpm";
             else if (bpm)
                 options.tempo = *bpm;
+        }
+        else if (isOneOf (option, { "-j", "--jobs" }))
+        {
+            juce::String text;
+            takesValue (text);
+            const auto count = readNumber (text);
+            if (reader.error.isEmpty() && (! count || *count != std::floor (*count) || *count < 1.0 || *count > maximumJobs))
+                reader.error = option + ": \"" + text + "\" is not a whole number of files from 1 to " + juce::String (maximumJobs);
+            else if (count)
+                options.jobs = static_cast<int> (*count);
         }
         else if (option == "--set")
         {

@@ -32,7 +32,11 @@ struct CommandLineOptions
     std::optional<double> tempo;
     bool keepLatency = false;
     bool quiet = false;
+    int jobs = 0;                          ///< --jobs: files rendered at once; 0: one per core
 };
+
+/** The most files --jobs renders at once: each holds a processor and its files. */
+constexpr int maximumJobs = 256;
 
 struct ParsedCommandLine
 {
