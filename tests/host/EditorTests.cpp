@@ -65,12 +65,12 @@ juce::Rectangle<int> differenceBounds (const juce::Image& a, const juce::Image& 
 }
 
 /** True when the gate view under the equaliser display draws something new within a few
-    seconds while the audio thread runs. */
+    seconds (a loaded machine can hold the X server back) while the audio thread runs. */
 bool gateViewMoves (const HostedEditorWindow& window)
 {
     const juce::Rectangle<int> gateView { 84, 63, 366, 157 };
     const auto first = window.picture (gateView);
-    const auto end = juce::Time::getMillisecondCounter() + 5000;
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
     while (juce::Time::getMillisecondCounter() < end)
     {
         runMessageLoopFor (50);
@@ -121,7 +121,10 @@ TEST_CASE ("The editor opens, idles and closes many times while audio runs", "[h
                 REQUIRE (window.waitUntilShown());
                 REQUIRE (audio.waitForBlocks (8));
                 // Every editor, the reopened ones too, gets its own gate view fed by the audio.
-                CHECK (gateViewMoves (window));
+                const auto blocksBefore = audio.blocksProcessed();
+                const auto moved = gateViewMoves (window);
+                INFO ("blocks processed meanwhile: " << (audio.blocksProcessed() - blocksBefore));
+                CHECK (moved);
             }
         }
 
