@@ -53,17 +53,20 @@ screenshots: configure
 	xvfb-run -a $(BUILD_DIR)/tools/sorvanta_screenshots $(OUT_DIR)/screenshots $(SHEETS)
 
 # Not part of `make test`: the module benchmarks (Google Benchmark), then the plug-ins loaded through
-# JUCE's LV2 and VST3 hosting, side by side. Options go through BENCH_ARGS and HOST_BENCH_ARGS.
+# JUCE's LV2 and VST3 hosting side by side, then sorvanta-render over a folder of stems with
+# --jobs 1 and one job per core. Options go through BENCH_ARGS, HOST_BENCH_ARGS and RENDER_BENCH_ARGS.
 # LSP's stereo side-chain gate (Debian's lsp-plugins-lv2) is the yardstick: the leanest open-source
 # gate of its kind. It runs at its defaults and once more keyed from its side-chain input.
 LSP_SC_GATE = http://lsp-plug.in/plugins/lv2/sc_gate_stereo
 BENCH_ARGS ?=
 HOST_BENCH_ARGS ?= --lv2 $(LSP_SC_GATE) --set sci=External
+RENDER_BENCH_ARGS ?=
 
 bench: configure
-	cmake --build $(BUILD_DIR) --target sorvanta_bench sorvanta_host_bench
+	cmake --build $(BUILD_DIR) --target sorvanta_bench sorvanta_host_bench sorvanta_render_bench
 	$(BUILD_DIR)/bench/sorvanta_bench $(BENCH_ARGS)
 	$(BUILD_DIR)/bench/host/sorvanta_host_bench $(HOST_BENCH_ARGS)
+	$(BUILD_DIR)/bench/render/sorvanta_render_bench $(RENDER_BENCH_ARGS)
 
 test: configure
 	cmake --build $(BUILD_DIR)

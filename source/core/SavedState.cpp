@@ -1,6 +1,7 @@
 #include "core/SavedState.h"
 
 #include "core/Config.h"
+#include "core/Utf8Text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,49 +24,6 @@ namespace
     }
 
     constexpr juce::uint32 stateMagic = 0x21324356; // "VC2!"
-
-    /** Strict UTF-8 up to the first zero byte: every sequence that is truncated, overlong, a
-        surrogate or beyond U+10FFFF becomes U+FFFD. JUCE's parser steps over a bad lead byte by
-        the length the byte claims, which near the end of the text walks past its terminator. */
-    std::string validUtf8 (const char* text, size_t length)
-    {
-        const auto* bytes = reinterpret_cast<const unsigned char*> (text);
-        std::string result;
-        result.reserve (length);
-
-        for (size_t i = 0; i < length && bytes[i] != 0;)
-        {
-            const auto lead = bytes[i];
-            const auto extra = lead < 0x80 ? 0 : (lead >= 0xc2 && lead <= 0xdf) ? 1 : (lead >= 0xe0 && lead <= 0xef) ? 2 : (lead >= 0xf0 && lead <= 0xf4) ? 3 : -1;
-
-            bool valid = extra >= 0 && i + static_cast<size_t> (extra) < length;
-            juce::uint32 codePoint = extra <= 0 ? lead : lead & (0x3fu >> extra);
-
-            for (int k = 1; valid && k <= extra; ++k)
-            {
-                const auto next = bytes[i + static_cast<size_t> (k)];
-                valid = (next & 0xc0) == 0x80;
-                codePoint = (codePoint << 6) | (next & 0x3fu);
-            }
-
-            const juce::uint32 smallest[] { 0, 0x80, 0x800, 0x10000 };
-            valid = valid && (extra <= 0 || codePoint >= smallest[extra]) && codePoint <= 0x10ffff
-                    && ! (codePoint >= 0xd800 && codePoint <= 0xdfff);
-
-            if (valid)
-            {
-                result.append (text + i, static_cast<size_t> (extra) + 1);
-                i += static_cast<size_t> (extra) + 1;
-            }
-            else
-            {
-                result += "\xef\xbf\xbd";
-                ++i;
-            }
-        }
-
-        return result;
-    }
 
     bool startsWith (const std::string& text, size_t at, const char* prefix)
     {
@@ -300,11 +258,13 @@ std::unique_ptr<juce::XmlElement> readXml (const void* data, int sizeInBytes)
     if (textBytes > limits::maximumTextBytes)
         return {};
 
-    const auto utf8 = validUtf8 (bytes + 8, textBytes);
-    if (! MarkupCheck (utf8).passes())
+    // Repaired first: JUCE's parser steps over a bad lead byte by the length it claims, which
+    // near the end of the text walks past its terminator.
+    const auto repairedText = utf8::repaired (bytes + 8, textBytes);
+    if (! MarkupCheck (repairedText).passes())
         return {};
 
-    const auto text = juce::String::fromUTF8 (utf8.data(), static_cast<int> (utf8.size()));
+    const auto text = juce::String::fromUTF8 (repairedText.data(), static_cast<int> (repairedText.size()));
     auto xml = juce::parseXML (text);
 
     if (xml == nullptr || ! endsWithClosedRoot (text, xml->getTagName()))

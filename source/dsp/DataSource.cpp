@@ -1,4 +1,5 @@
 #include "dsp/DataSource.h"
+#include "dsp/PeakFollower.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,6 +66,21 @@ namespace
         std::memcpy (&mantissa, &bits, sizeof (mantissa));
         return exponent + (-2.1338477f + (3.0107840f + (-1.0295219f + 0.15391848f * mantissa) * mantissa) * mantissa);
     }
+
+    using dsp::FloatLanes;
+    namespace lanes = dsp::lanes;
+
+    /** The same for four values at once. */
+    inline FloatLanes approximateLog2 (FloatLanes x) noexcept
+    {
+        using Bits = std::uint32_t __attribute__ ((vector_size (16)));
+        using Ints = std::int32_t __attribute__ ((vector_size (16)));
+        auto bits = (Bits) x;
+        const auto exponent = __builtin_convertvector ((Ints) (bits >> 23) - 127, FloatLanes);
+        bits = (bits & 0x007fffffu) | 0x3f800000u;
+        const auto mantissa = (FloatLanes) bits;
+        return exponent + (-2.1338477f + (3.0107840f + (-1.0295219f + 0.15391848f * mantissa) * mantissa) * mantissa);
+    }
 } // namespace
 
 void DataSource::trackMeter (int meterIndex, const juce::dsp::AudioBlock<const float>& block) noexcept
@@ -80,8 +96,27 @@ void DataSource::trackMeter (int meterIndex, const juce::dsp::AudioBlock<const f
     constexpr auto largestAmplitude = 1.0e30f;
 
     // The same signed maximum as feedMeter. NaN and infinity count as the floor, as there.
-    auto peak = 0.0f, log2Sum = 0.0f;
-    for (int i = 0; i < numSamples; ++i)
+    // Four samples at a time, each lane with its own peak and sum, so the loop does not wait on
+    // one running sum; the mean differs from a single sum only in rounding.
+    const auto floorLanes = FloatLanes {} + floorAmplitude;
+    FloatLanes peaks {}, log2Sums {};
+    int i = 0;
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        FloatLanes l, r;
+        std::memcpy (&l, left + i, sizeof (l));
+        std::memcpy (&r, right + i, sizeof (r));
+        const auto magnitude = lanes::magnitude (lanes::maximum (r, l));
+        const auto valid = magnitude <= largestAmplitude;
+        peaks = valid && magnitude > peaks ? magnitude : peaks;
+        log2Sums += approximateLog2 (valid && magnitude > floorAmplitude ? magnitude : floorLanes);
+    }
+
+    auto peak = 0.0f, log2Sum = (log2Sums[0] + log2Sums[1]) + (log2Sums[2] + log2Sums[3]);
+    for (int lane = 0; lane < 4; ++lane)
+        peak = std::max (peak, peaks[lane]);
+
+    for (; i < numSamples; ++i)
     {
         const auto magnitude = std::abs (std::max (right[i], left[i]));
         const auto valid = magnitude <= largestAmplitude;

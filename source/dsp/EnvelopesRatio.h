@@ -44,9 +44,10 @@ public:
     const AllpassChain& getChainB() const noexcept { return chainB; }
 
 private:
-    /** Both chains of both channels at once, one per SIMD lane, into envelope; false when the
-        network is too long for it (the plain path then runs). */
-    bool envelopeOfPair (const float* left, const float* right, float* leftEnvelope, float* rightEnvelope, int numSamples) noexcept;
+    /** Both chains of both channels at once, one per SIMD lane, and the slow follower and ratio
+        in the same pass, into envelope and ratio; false when the network is too long for it
+        (the plain path then runs). */
+    bool ratioOfPair (const float* left, const float* right, int numSamples) noexcept;
 
     static constexpr int maxLaneSections = 32;
 

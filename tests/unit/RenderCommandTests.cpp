@@ -5,6 +5,7 @@
 #include <catch2/catch.hpp>
 
 #include "render/CommandLine.h"
+#include "render/ProgressBar.h"
 #include "render/RenderJob.h"
 #include "support/RenderFixture.h"
 #include "support/TestSupport.h"
@@ -197,6 +198,23 @@ TEST_CASE ("Names are read as UTF-8", "[renderer][command]")
     CHECK (folder.getChildFile (output).existsAsFile());
     CHECK (juce::String::fromUTF8 (run.output.toRawUTF8()).contains (input));
     CHECK (fileNamesIn (folder) == juce::StringArray { input, output });
+
+    // Latin-1 bytes are no UTF-8: read as UTF-8 they would name another file, so they are refused.
+    const std::string latin1Input = "caf\xe9.wav";
+    const auto plain = folder.getChildFile ("plain.wav");
+    REQUIRE (folder.getChildFile (input).copyFileTo (plain));   // JUCE names files in UTF-8 only
+    REQUIRE (::rename (plain.getFullPathName().toRawUTF8(), (folder.getFullPathName().toStdString() + "/" + latin1Input).c_str()) == 0);
+    const auto before = snapshot (folder);
+
+    for (const auto& arguments : { std::vector<std::string> { latin1Input, "-o", "out.wav" },
+                                   std::vector<std::string> { input.toStdString(), "-o", "sortie-\xe9.wav" } })
+    {
+        const auto refused = runRenderer (arguments, folder);
+        INFO (refused.errors);
+        CHECK (refused.exitCode == 2);
+        CHECK (refused.errors.contains ("\\xE9.wav\") is not UTF-8 text"));
+        CHECK (snapshot (folder) == before);
+    }
 }
 
 TEST_CASE ("Only regular files are read: a pipe is refused at once", "[renderer][command]")
@@ -371,4 +389,146 @@ TEST_CASE ("An output name as long as the file system allows still renders", "[r
     INFO (result.error);
     CHECK (result.outcome == RenderJob::Outcome::finished);
     CHECK (settings.output.existsAsFile());
+}
+
+//==============================================================================
+namespace
+{
+/** The names of the inputs of a summary ("in.wav -> out.wav" lines), in the order printed. */
+juce::StringArray summarisedInputs (const juce::String& output)
+{
+    juce::StringArray inputs;
+    for (const auto& line : juce::StringArray::fromLines (output))
+        if (line.contains (" -> "))
+            inputs.add (line.upToFirstOccurrenceOf (" -> ", false, false));
+    return inputs;
+}
+} // namespace
+
+TEST_CASE ("Files rendered side by side are the files rendered one by one, reported in input order", "[renderer][command][batch]")
+{
+    const auto folder = test_support::freshTemporaryFolder ("render-command-batch");
+    // The first input is the longest, so with several threads the others finish before it.
+    const juce::StringArray inputs { "long.wav", "mono.wav", "kick.flac", "snare.aiff", "hat.wav", "tom.wav" };
+    writeAudio (folder.getChildFile ("long.wav"), burstsWithBleed (2, (int) (4.0 * rate), 1), "wav", 24);
+    writeAudio (folder.getChildFile ("mono.wav"), burstsWithBleed (1, (int) (0.4 * rate), 2), "wav", 16);
+    writeAudio (folder.getChildFile ("kick.flac"), burstsWithBleed (2, (int) (0.5 * rate), 3), "flac", 24);
+    writeAudio (folder.getChildFile ("snare.aiff"), burstsWithBleed (2, (int) (0.3 * rate), 4), "aiff", 16);
+    writeAudio (folder.getChildFile ("hat.wav"), burstsWithBleed (2, (int) (0.2 * rate), 5), "wav", 32);
+    writeAudio (folder.getChildFile ("tom.wav"), burstsWithBleed (1, (int) (0.6 * rate), 6), "wav", 24);
+    // Shorter than some inputs and longer than others: each file gets its own warning.
+    writeAudio (folder.getChildFile ("key.wav"), burstsWithBleed (1, (int) (0.45 * rate), 7), "wav", 16);
+    const auto preset = juce::File (SORVANTA_FACTORY_PRESET_FOLDER).getChildFile ("Side-chain Keyed.ovb").getFullPathName().toStdString();
+
+    const auto renderInto = [&] (const char* jobs, const char* outputFolder) {
+        folder.getChildFile (outputFolder).createDirectory();
+        std::vector<std::string> arguments { "--jobs", jobs, "--out-dir", outputFolder, "--preset", preset, "--sidechain", "key.wav",
+                                             "--set", "threshold=-30", "--set", "hold=20 ms" };
+        for (const auto& input : inputs)
+            arguments.push_back (input.toStdString());
+        return runRenderer (arguments, folder);
+    };
+
+    const auto oneByOne = renderInto ("1", "one");
+    const auto sideBySide = renderInto ("4", "four");
+
+    INFO (oneByOne.errors << sideBySide.errors);
+    REQUIRE (oneByOne.exitCode == 0);
+    REQUIRE (sideBySide.exitCode == 0);
+
+    // Whole summaries and warnings, in the order of the inputs, as one thread prints them.
+    CHECK (summarisedInputs (sideBySide.output) == inputs);
+    CHECK (sideBySide.output == oneByOne.output.replace ("one/", "four/"));
+    CHECK (oneByOne.errors.contains ("warning: side-chain key.wav is 3.55 s shorter"));
+    CHECK (sideBySide.errors == oneByOne.errors);
+
+    const auto one = snapshot (folder.getChildFile ("one"));
+    const auto four = snapshot (folder.getChildFile ("four"));
+    CHECK (one.size() == (size_t) inputs.size());
+    CHECK (four == one);   // byte for byte: every file had a processor of its own
+}
+
+TEST_CASE ("A file that fails in a batch leaves the others' outputs and sets the exit status", "[renderer][command][batch]")
+{
+    const auto folder = test_support::freshTemporaryFolder ("render-command-batch-failure");
+    for (const auto* name : { "a.wav", "c.wav", "d.wav" })
+        writeDrums (folder.getChildFile (name), 0.3);
+    folder.getChildFile ("b.wav").replaceWithText ("not audio at all");
+    folder.getChildFile ("gated").createDirectory();
+
+    const auto run = runRenderer ({ "--jobs", "3", "--out-dir", "gated", "a.wav", "b.wav", "c.wav", "d.wav" }, folder);
+
+    CHECK (run.exitCode == 1);
+    CHECK (run.errors.contains ("b.wav: "));
+    CHECK (summarisedInputs (run.output) == juce::StringArray { "a.wav", "c.wav", "d.wav" });
+    CHECK (fileNamesIn (folder.getChildFile ("gated")) == juce::StringArray { "a-sorvanta.wav", "c-sorvanta.wav", "d-sorvanta.wav" });
+}
+
+TEST_CASE ("Interrupting a batch stops every file and leaves no partial file", "[renderer][command][batch]")
+{
+    // One signal: every render stops and cleans up. A second right after it: the handler removes
+    // the temporary files of all threads itself (two kinds, as the same two would merge).
+    const auto signals = GENERATE (std::vector<int> { SIGINT }, std::vector<int> { SIGINT, SIGTERM });
+    CAPTURE (signals);
+
+    const auto folder = test_support::freshTemporaryFolder ("render-command-batch-interrupt");
+    for (const auto* name : { "a.wav", "b.wav", "c.wav" })
+        writeDrums (folder.getChildFile (name), 30.0);
+    folder.getChildFile ("b-sorvanta.wav").replaceWithText ("an earlier render");
+    const auto before = snapshot (folder);
+
+    auto sent = false;
+    RunOptions options;
+    options.workingFolder = folder;
+    options.whileRunning = [&] (pid_t pid) {
+        if (! sent && temporaryFilesIn (folder).size() == 3)
+        {
+            for (auto signal : signals)
+                ::kill (pid, signal);
+            sent = true;
+        }
+    };
+
+    const auto run = runRenderer ({ "--jobs", "3", "a.wav", "b.wav", "c.wav" }, options);
+
+    CHECK (sent);
+    CHECK (run.exitCode == 130);
+    CHECK (temporaryFilesIn (folder).isEmpty());
+    CHECK (snapshot (folder) == before);
+}
+
+TEST_CASE ("The progress bar appears for long work, redraws on change and erases itself for other text", "[renderer][batch]")
+{
+    juce::String terminal;
+    ProgressBar bar ([&] (const juce::String& text) { terminal += text; }, true);
+
+    bar.update ("2/4 files", 0.5, ProgressBar::minimumSeconds - 1.0);
+    CHECK (terminal.isEmpty());   // too short to wait for
+
+    bar.update ("2/4 files", 0.5, ProgressBar::minimumSeconds);
+    const auto half = ProgressBar::line ("2/4 files", 0.5);
+    CHECK (terminal == "\r" + half);
+
+    bar.update ("2/4 files", 0.501, 60.0);
+    CHECK (terminal == "\r" + half);   // the same text is not drawn again
+
+    terminal.clear();
+    bar.clear();
+    CHECK (terminal == "\r" + juce::String::repeatedString (" ", half.length()) + "\r");
+
+    terminal.clear();
+    bar.update ("3/4 files", 0.75, 1.0);   // shown once, shown until the end
+    CHECK (terminal == "\r" + ProgressBar::line ("3/4 files", 0.75));
+
+    // A shorter line overwrites what the longer one left.
+    terminal.clear();
+    bar.update ("x", 0.75, 1.0);
+    const auto shorter = ProgressBar::line ("x", 0.75);
+    CHECK (terminal == "\r" + shorter + juce::String::repeatedString (" ", ProgressBar::line ("3/4 files", 0.75).length() - shorter.length()));
+
+    ProgressBar quiet ([&] (const juce::String& text) { terminal += text; }, false);
+    terminal.clear();
+    quiet.update ("a.wav", 0.5, 60.0);
+    quiet.clear();
+    CHECK (terminal.isEmpty());
 }

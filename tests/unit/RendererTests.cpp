@@ -2,6 +2,7 @@
 
 #include "core/PluginProcessor.h"
 #include "render/AudioFiles.h"
+#include "render/BatchRender.h"
 #include "render/CommandLine.h"
 #include "render/DemoTracks.h"
 #include "render/OfflineRenderer.h"
@@ -14,8 +15,10 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <thread>
 
 using namespace ombrel::render;
 
@@ -217,7 +220,7 @@ TEST_CASE ("Command lines are read into options or rejected with a reason", "[re
     {
         const auto parsed = parseCommandLine ({ "--preset", "kick.ovb", "--set", "releaseSync=1/8 d", "--set=flip=On", "-s", "key.wav",
                                                 "--tempo=96.5", "--bits", "24", "--format", "FLAC", "--keep-latency", "-q",
-                                                "--plot", "p.png", "in.wav", "-o", "out.flac" });
+                                                "--plot", "p.png", "--jobs=3", "in.wav", "-o", "out.flac" });
         REQUIRE (parsed.ok());
         const auto& o = parsed.options;
         CHECK (o.inputs == juce::StringArray { "in.wav" });
@@ -231,6 +234,7 @@ TEST_CASE ("Command lines are read into options or rejected with a reason", "[re
         CHECK (*o.tempo == 96.5);
         CHECK (o.keepLatency);
         CHECK (o.quiet);
+        CHECK (o.jobs == 3);
         REQUIRE (o.assignments.size() == 2);
         CHECK (o.assignments[0].id == "releaseSync");
         CHECK (o.assignments[0].text == "1/8 d");
@@ -243,6 +247,14 @@ TEST_CASE ("Command lines are read into options or rejected with a reason", "[re
         const auto parsed = parseCommandLine ({ "--", "-take1.wav" });
         REQUIRE (parsed.ok());
         CHECK (parsed.options.inputs == juce::StringArray { "-take1.wav" });
+    }
+
+    SECTION ("the number of jobs: as typed, else one per core")
+    {
+        CHECK (parseCommandLine ({ "-j", "2", "a.wav", "b.wav" }).options.jobs == 2);
+        CHECK (parseCommandLine ({ "a.wav" }).options.jobs == 0);
+        CHECK (BatchRender::defaultThreadCount() == (int) std::max (1u, std::thread::hardware_concurrency()));
+        CHECK (BatchRender::threadsFor (8, 3) == 3);   // never more threads than files
     }
 
     SECTION ("mistakes")
@@ -265,7 +277,14 @@ TEST_CASE ("Command lines are read into options or rejected with a reason", "[re
                                  Case { { "a.wav", "b.wav", "--plot", "p.png" }, "one input" },
                                  Case { { "a.wav", "-o", "c.wav", "--out-dir", "d" }, "either -o or --out-dir" },
                                  Case { { "--keep-latency=yes", "a.wav" }, "takes no value" },
-                                 Case { { "--make-demo", "out", "a.wav" }, "takes no input files" });
+                                 Case { { "--make-demo", "out", "a.wav" }, "takes no input files" },
+                                 Case { { "a.wav", "--jobs", "0" }, "--jobs: \"0\" is not a whole number of files from 1 to 256" },
+                                 Case { { "a.wav", "--jobs", "-2" }, "--jobs: \"-2\" is not a whole number" },
+                                 Case { { "a.wav", "--jobs=four" }, "--jobs: \"four\" is not a whole number" },
+                                 Case { { "a.wav", "-j", "1.5" }, "-j: \"1.5\"" },
+                                 Case { { "a.wav", "--jobs=" }, "--jobs: \"\" is not a whole number" },
+                                 Case { { "a.wav", "--jobs", "257" }, "from 1 to 256" },
+                                 Case { { "a.wav", "--jobs" }, "--jobs needs a value" });
         CAPTURE (c.arguments.joinIntoString (" "));
 
         const auto parsed = parseCommandLine (c.arguments);

@@ -2,6 +2,10 @@
 
 #include "render/NumberText.h"
 
+#include "core/Utf8Text.h"
+
+#include <cmath>
+
 namespace ombrel::render
 {
 const juce::StringArray& formatNames()
@@ -50,12 +54,14 @@ Settings (applied in this order: preset, side-chain switch, --set)
       --tempo BPM        host tempo for the synced release, "96" or "96 bpm" (default 120)
 
 Other
+  -j, --jobs N           render up to N files at once, each on a core of its own (1 to 256);
+                         default: one per core. Summaries follow in input order
   -q, --quiet            no progress bar
       --make-demo DIR    write the demo tracks demo-drums.wav and demo-sidechain.wav into DIR
   -h, --help             this text
 
 Exit status: 0 when every file rendered, 1 when any failed, 2 for a bad command line,
-130 when interrupted.
+130 when interrupted (files rendered in full before that are kept).
 
 Example:
   sorvanta-render --preset "Kick Tight.ovb" --set threshold=-30 --set releaseSync="1/8 d" \
@@ -117,15 +123,35 @@ namespace
 
         return {};
     }
+
+    /** The text with every byte outside printable ASCII as \xNN, to show a name that is not UTF-8. */
+    juce::String withBytesEscaped (const char* text)
+    {
+        juce::String shown;
+        for (const auto* byte = reinterpret_cast<const unsigned char*> (text); *byte != 0; ++byte)
+            shown += *byte >= 0x20 && *byte < 0x7f ? juce::String::charToString ((juce::juce_wchar) *byte)
+                                                   : "\\x" + juce::String::toHexString ((int) *byte).toUpperCase().paddedLeft ('0', 2);
+        return shown;
+    }
 } // namespace
 
-juce::StringArray argumentsFromUtf8 (int argc, const char* const* argv)
+ParsedCommandLine parseCommandLine (int argc, const char* const* argv)
 {
-    // The system hands over bytes; names like café.wav are UTF-8, not Latin-1.
+    // The system hands over bytes; names like café.wav are UTF-8, not Latin-1. A name in another
+    // encoding cannot be told apart from a different name, so it is refused rather than guessed.
     juce::StringArray arguments;
     for (int i = 1; i < argc; ++i)
+    {
+        if (! utf8::isValid (argv[i]))
+        {
+            ParsedCommandLine parsed;
+            parsed.error = "argument " + juce::String (i) + " (\"" + withBytesEscaped (argv[i]) + "\") is not UTF-8 text; "
+                           "rename the file in UTF-8";
+            return parsed;
+        }
         arguments.add (juce::String::fromUTF8 (argv[i]));
-    return arguments;
+    }
+    return parseCommandLine (arguments);
 }
 
 ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
@@ -223,6 +249,16 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
                 reader.error = "--tempo: \"" + text + "\" is not a tempo from 1 to 999 bpm";
             else if (bpm)
                 options.tempo = *bpm;
+        }
+        else if (isOneOf (option, { "-j", "--jobs" }))
+        {
+            juce::String text;
+            takesValue (text);
+            const auto count = readNumber (text);
+            if (reader.error.isEmpty() && (! count || *count != std::floor (*count) || *count < 1.0 || *count > maximumJobs))
+                reader.error = option + ": \"" + text + "\" is not a whole number of files from 1 to " + juce::String (maximumJobs);
+            else if (count)
+                options.jobs = static_cast<int> (*count);
         }
         else if (option == "--set")
         {

@@ -32,7 +32,11 @@ struct CommandLineOptions
     std::optional<double> tempo;
     bool keepLatency = false;
     bool quiet = false;
+    int jobs = 0;                          ///< --jobs: files rendered at once; 0: one per core
 };
+
+/** The most files --jobs renders at once: each holds a processor and its files. */
+constexpr int maximumJobs = 256;
 
 struct ParsedCommandLine
 {
@@ -42,8 +46,9 @@ struct ParsedCommandLine
     bool ok() const noexcept { return error.isEmpty(); }
 };
 
-/** The program's arguments (without its name) as the UTF-8 text they are. */
-juce::StringArray argumentsFromUtf8 (int argc, const char* const* argv);
+/** Reads the program's arguments (argv[1] on) as the UTF-8 text they are; an argument that is not
+    UTF-8 is an error that shows its bytes. */
+ParsedCommandLine parseCommandLine (int argc, const char* const* argv);
 
 /** Reads the arguments (without the program name). Checks their shape only; files, parameter IDs
     and values are checked when a render is set up. */

@@ -7,39 +7,34 @@ ProgressBar::ProgressBar (std::function<void (const juce::String&)> writeToTermi
 {
 }
 
-void ProgressBar::start (const juce::String& nameToShow, double durationSeconds)
+void ProgressBar::update (const juce::String& label, double fraction, double secondsOfAudio)
 {
-    name = nameToShow;
-    showing = enabled && durationSeconds >= minimumSeconds;
-    shownPercent = -1;
-    update (0.0);
-}
-
-void ProgressBar::update (double fraction)
-{
-    if (! showing)
+    shown = shown || (enabled && secondsOfAudio >= minimumSeconds);
+    if (! shown)
         return;
 
-    const auto percent = juce::jlimit (0, 100, (int) (fraction * 100.0));
-    if (percent == shownPercent)
+    const auto text = line (label, fraction);
+    if (text == drawn)
         return;
 
-    shownPercent = percent;
-    write ("\r" + line (name, fraction));
+    write ("\r" + text + juce::String::repeatedString (" ", juce::jmax (0, drawn.length() - text.length())));
+    drawn = text;
 }
 
-void ProgressBar::finish()
+void ProgressBar::clear()
 {
-    if (showing)
-        write ("\n");
-    showing = false;
+    if (drawn.isEmpty())
+        return;
+
+    write ("\r" + juce::String::repeatedString (" ", drawn.length()) + "\r");
+    drawn.clear();
 }
 
-juce::String ProgressBar::line (const juce::String& nameToShow, double fraction)
+juce::String ProgressBar::line (const juce::String& label, double fraction)
 {
     fraction = juce::jlimit (0.0, 1.0, fraction);
     const auto filled = (int) (fraction * barWidth);
-    return nameToShow + " [" + juce::String::repeatedString ("#", filled) + juce::String::repeatedString (".", barWidth - filled) + "] "
+    return label + " [" + juce::String::repeatedString ("#", filled) + juce::String::repeatedString (".", barWidth - filled) + "] "
            + juce::String ((int) (fraction * 100.0)).paddedLeft (' ', 3) + " %";
 }
 } // namespace ombrel::render

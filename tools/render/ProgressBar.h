@@ -6,7 +6,7 @@
 
 namespace ombrel::render
 {
-/** A one-line progress bar redrawn in place, for renders long enough to wait for. */
+/** A one-line progress bar redrawn in place, for work long enough to wait for. */
 class ProgressBar
 {
 public:
@@ -16,22 +16,18 @@ public:
     /** `enabled` false keeps it silent (quiet mode, or a terminal is not attached). */
     ProgressBar (std::function<void (const juce::String&)> writeToTerminal, bool enabled);
 
-    /** Shows the bar only for inputs of at least minimumSeconds. */
-    void start (const juce::String& name, double durationSeconds);
+    /** Draws the bar when its text changes, once the work holds at least minimumSeconds of audio. */
+    void update (const juce::String& label, double fraction, double secondsOfAudio);
 
-    /** Redraws when the shown percentage changes. */
-    void update (double fraction);
-
-    /** Ends the line, if a bar was drawn. */
-    void finish();
+    /** Erases the bar so that other text can take its line; the next update draws it again. */
+    void clear();
 
     /** The text of the bar line for a share done, e.g. "demo.wav [#####....]  12 %". */
-    static juce::String line (const juce::String& name, double fraction);
+    static juce::String line (const juce::String& label, double fraction);
 
 private:
     std::function<void (const juce::String&)> write;
-    bool enabled, showing = false;
-    int shownPercent = -1;
-    juce::String name;
+    bool enabled, shown = false;
+    juce::String drawn;
 };
 } // namespace ombrel::render

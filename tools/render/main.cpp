@@ -1,16 +1,18 @@
 // sorvanta-render: renders audio files offline through the sorvanta processor.
 
+#include "render/BatchRender.h"
 #include "render/CommandLine.h"
 #include "render/DemoTracks.h"
 #include "render/ProgressBar.h"
 #include "render/RenderJob.h"
+#include "render/TemporaryFileRegistry.h"
 
 #include <juce_events/juce_events.h>
 
 #include <atomic>
 #include <csignal>
-#include <cstring>
 #include <iostream>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace
@@ -20,18 +22,17 @@ constexpr int exitInterrupted = 130;
 
 // Shared with the signal handler, so only lock-free atomics and fixed buffers.
 std::atomic<bool> cancelRequested { false };
-constexpr int maximumTemporaryFiles = 2;   // a render's audio and its plot
-std::atomic<int> temporaryFileCount { 0 };
-char temporaryPaths[maximumTemporaryFiles][4096] {};
+ombrel::render::TemporaryFileRegistry temporaryFiles;
+
+constexpr int terminationSignals[] { SIGINT, SIGTERM, SIGHUP };
 
 extern "C" void onTerminationSignal (int)
 {
-    // The first signal asks the render to stop at the next block, which then removes its
+    // The first signal asks every render to stop at its next block, which then removes its
     // temporary files. A second one does not wait: it removes them itself and leaves.
     if (cancelRequested.exchange (true))
     {
-        for (int i = 0; i < temporaryFileCount.load(); ++i)
-            ::unlink (temporaryPaths[i]);
+        temporaryFiles.removeAll();
         ::_exit (exitInterrupted);
     }
 }
@@ -41,7 +42,7 @@ void installSignalHandlers()
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;
     sigemptyset (&action.sa_mask);
-    for (auto signal : { SIGINT, SIGTERM, SIGHUP })
+    for (auto signal : terminationSignals)
         ::sigaction (signal, &action, nullptr);
 
     // Past a file size limit (ulimit -f) a write then fails like one on a full disk, and the
@@ -49,17 +50,14 @@ void installSignalHandlers()
     ::signal (SIGXFSZ, SIG_IGN);
 }
 
-void rememberTemporaryFiles (const juce::Array<juce::File>& files)
+/** Signals go to the main thread, which only waits, never to a thread in the middle of writing. */
+void blockTerminationSignalsOnThisThread()
 {
-    temporaryFileCount = 0;
-    int count = 0;
-    for (const auto& file : files)
-    {
-        const auto path = file.getFullPathName();
-        if (count < maximumTemporaryFiles && path.isNotEmpty() && (size_t) path.getNumBytesAsUTF8() < sizeof (temporaryPaths[0]))
-            std::strcpy (temporaryPaths[count++], path.toRawUTF8());
-    }
-    temporaryFileCount = count;
+    sigset_t signals;
+    sigemptyset (&signals);
+    for (auto signal : terminationSignals)
+        sigaddset (&signals, signal);
+    ::pthread_sigmask (SIG_BLOCK, &signals, nullptr);
 }
 
 void printError (const juce::String& message)
@@ -85,13 +83,6 @@ int renderAll (const ombrel::render::CommandLineOptions& options)
 {
     using namespace ombrel::render;
 
-    AudioFiles audioFiles;
-    RenderJob job (audioFiles);
-    auto anyFailed = false;
-
-    ProgressBar progressBar ([] (const juce::String& text) { std::cerr << text << std::flush; },
-                             ! options.quiet && ::isatty (STDERR_FILENO) == 1);
-
     const auto jobs = settingsForInputs (options, juce::File::getCurrentWorkingDirectory());
     if (const auto named = checkFileNames (jobs); named.failed())
     {
@@ -99,35 +90,46 @@ int renderAll (const ombrel::render::CommandLineOptions& options)
         return exitBadCommandLine;
     }
 
-    for (const auto& settings : jobs)
-    {
-        RenderJob::Hooks hooks;
-        hooks.cancel = &cancelRequested;
-        hooks.started = [&] (double seconds) { progressBar.start (settings.input.getFileName(), seconds); };
-        hooks.progress = [&] (double fraction) { progressBar.update (fraction); };
-        hooks.temporaryFilesChanged = rememberTemporaryFiles;
+    const auto threads = BatchRender::threadsFor (options.jobs > 0 ? options.jobs : BatchRender::defaultThreadCount(), jobs.size());
+    temporaryFiles.reserve (threads);
 
-        const auto result = job.run (settings, hooks);
-        progressBar.finish();
+    ProgressBar progressBar ([] (const juce::String& text) { std::cerr << text << std::flush; },
+                             ! options.quiet && ::isatty (STDERR_FILENO) == 1);
+    auto anyFailed = false, interrupted = false;
 
+    // Everything is printed from this thread, each file's lines together and in input order.
+    BatchRender::Events events;
+    events.cancel = &cancelRequested;
+    events.workerStarted = blockTerminationSignalsOnThisThread;
+    events.temporaryFilesChanged = [] (int worker, const juce::Array<juce::File>& files) { temporaryFiles.set (worker, files); };
+    events.progress = [&] (const BatchRender::Progress& progress) {
+        const auto label = jobs.size() == 1 ? jobs.front().input.getFileName()
+                                            : juce::String (progress.filesDone) + "/" + juce::String (progress.files) + " files";
+        progressBar.update (label, progress.fraction, progress.secondsStarted);
+    };
+    events.finished = [&] (size_t, const RenderJob::Result& result) {
+        progressBar.clear();
         for (const auto& warning : result.warnings)
             printError ("warning: " + warning);
 
-        // A signal during a step that is not a block of audio (opening a file) ends the run too.
-        if (result.outcome == RenderJob::Outcome::cancelled || cancelRequested)
-        {
-            printError (result.outcome == RenderJob::Outcome::cancelled ? result.error : juce::String ("interrupted"));
-            return exitInterrupted;
-        }
-
-        if (result.outcome == RenderJob::Outcome::failed)
-        {
+        if (result.outcome == RenderJob::Outcome::finished)
+            std::cout << result.summary.toText() << std::flush;
+        else
             printError (result.error);
-            anyFailed = true;
-            continue;
-        }
 
-        std::cout << result.summary.toText() << std::flush;
+        anyFailed = anyFailed || result.outcome == RenderJob::Outcome::failed;
+        interrupted = interrupted || result.outcome == RenderJob::Outcome::cancelled;
+    };
+
+    BatchRender::run (jobs, threads, events);
+    progressBar.clear();
+
+    // A signal during a step that is not a block of audio (opening a file) ends the run too.
+    if (interrupted || cancelRequested)
+    {
+        if (! interrupted)
+            printError ("interrupted");
+        return exitInterrupted;
     }
 
     return anyFailed ? 1 : 0;
@@ -136,7 +138,7 @@ int renderAll (const ombrel::render::CommandLineOptions& options)
 
 int main (int argc, char* argv[])
 {
-    const auto parsed = ombrel::render::parseCommandLine (ombrel::render::argumentsFromUtf8 (argc, argv));
+    const auto parsed = ombrel::render::parseCommandLine (argc, argv);
 
     if (! parsed.ok())
     {
