@@ -315,26 +315,29 @@ void DebleederProcessor::subtract (juce::dsp::AudioBlock<float>& mainBlock, cons
 {
     const auto numSamples = static_cast<int> (mainBlock.getNumSamples());
     const auto numChannels = static_cast<int> (mainBlock.getNumChannels());
-    auto* lowpassControl = mLowpassSubtractionControl.getWritePointer (0);
-    auto* highpassControl = mHighpassSubtractionControl.getWritePointer (0);
-
     // The closed state scaled by the on ramp, so switching the stage on or off never steps.
-    // Both followers in one loop: each waits on its own last value, so they overlap.
+    // The sweep controls come from the same trigger, so their followers advance here too. All
+    // four advance together: each waits only on its own last value, so they overlap.
     auto lowpassState = mLowpassSubtractionFollower.getState (0);
     auto highpassState = mHighpassSubtractionFollower.getState (0);
-    for (int i = 0; i < numSamples; ++i)
+    auto lowpassSweepState = mLowpassSweepFollower.getState (0);
+    auto highpassSweepState = mHighpassSweepFollower.getState (0);
+    auto* lowpassOpen = mLowpassSweepControl.getWritePointer (0);
+    auto* highpassOpen = mHighpassSweepControl.getWritePointer (0);
+    const auto advanceControls = [&] (int i, float& lowpassControl, float& highpassControl)
     {
         lowpassState = mLowpassSubtractionFollower.advance (lowpassState, trigger[i]);
         highpassState = mHighpassSubtractionFollower.advance (highpassState, trigger[i]);
-        lowpassControl[i] = on[i] * (1.0f - lowpassState);
-        highpassControl[i] = on[i] * (1.0f - highpassState);
-    }
-    mLowpassSubtractionFollower.setState (0, lowpassState);
-    mHighpassSubtractionFollower.setState (0, highpassState);
+        lowpassControl = on[i] * (1.0f - lowpassState);
+        highpassControl = on[i] * (1.0f - highpassState);
+        lowpassOpen[i] = lowpassSweepState = mLowpassSweepFollower.advance (lowpassSweepState, trigger[i]);
+        highpassOpen[i] = highpassSweepState = mHighpassSweepFollower.advance (highpassSweepState, trigger[i]);
+    };
 
     // Each side takes away its filtered part; the high-pass side filters what the low-pass side left.
     if (numChannels == 2)
     {
+        // The controls are made in the same pass, where their followers overlap the filters.
         auto* left = mainBlock.getChannelPointer (0);
         auto* right = mainBlock.getChannelPointer (1);
         auto lowpassStates = mLowpassSubtraction.getPairState();
@@ -342,9 +345,11 @@ void DebleederProcessor::subtract (juce::dsp::AudioBlock<float>& mainBlock, cons
 
         for (int i = 0; i < numSamples; ++i)
         {
+            float lowpassControl, highpassControl;
+            advanceControls (i, lowpassControl, highpassControl);
             FloatLanes x { left[i], right[i] };
-            x = x - mLowpassSubtraction.processPair (lowpassStates, x) * lowpassControl[i];
-            x = x - mHighpassSubtraction.processPair (highpassStates, x) * highpassControl[i];
+            x = x - mLowpassSubtraction.processPair (lowpassStates, x) * lowpassControl;
+            x = x - mHighpassSubtraction.processPair (highpassStates, x) * highpassControl;
             left[i] = x[0];
             right[i] = x[1];
         }
@@ -352,18 +357,31 @@ void DebleederProcessor::subtract (juce::dsp::AudioBlock<float>& mainBlock, cons
         mLowpassSubtraction.setPairState (lowpassStates);
         mHighpassSubtraction.setPairState (highpassStates);
     }
-    else for (int ch = 0; ch < numChannels; ++ch)
+    else
     {
-        auto* samples = mainBlock.getChannelPointer (static_cast<size_t> (ch));
-
+        auto* lowpassControl = mLowpassSubtractionControl.getWritePointer (0);
+        auto* highpassControl = mHighpassSubtractionControl.getWritePointer (0);
         for (int i = 0; i < numSamples; ++i)
+            advanceControls (i, lowpassControl[i], highpassControl[i]);
+
+        for (int ch = 0; ch < numChannels; ++ch)
         {
-            auto x = samples[i];
-            x = x - mLowpassSubtraction.processSample (ch, x) * lowpassControl[i];
-            x = x - mHighpassSubtraction.processSample (ch, x) * highpassControl[i];
-            samples[i] = x;
+            auto* samples = mainBlock.getChannelPointer (static_cast<size_t> (ch));
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                auto x = samples[i];
+                x = x - mLowpassSubtraction.processSample (ch, x) * lowpassControl[i];
+                x = x - mHighpassSubtraction.processSample (ch, x) * highpassControl[i];
+                samples[i] = x;
+            }
         }
     }
+
+    mLowpassSubtractionFollower.setState (0, lowpassState);
+    mHighpassSubtractionFollower.setState (0, highpassState);
+    mLowpassSweepFollower.setState (0, lowpassSweepState);
+    mHighpassSweepFollower.setState (0, highpassSweepState);
 
     mLowpassSubtraction.snapToZero();
     mHighpassSubtraction.snapToZero();
@@ -398,12 +416,11 @@ void DebleederProcessor::processChunk (juce::dsp::AudioBlock<float> mainBlock, c
         trigger = mTriggerCopy.getReadPointer (0);
     }
 
+    // Also fills the sweep controls.
     subtract (mainBlock, trigger, on);
 
-    auto* lowpassOpen = mLowpassSweepControl.getWritePointer (0);
-    auto* highpassOpen = mHighpassSweepControl.getWritePointer (0);
-    mLowpassSweepFollower.process (trigger, lowpassOpen, numSamples);
-    mHighpassSweepFollower.process (trigger, highpassOpen, numSamples);
+    const auto* lowpassOpen = mLowpassSweepControl.getReadPointer (0);
+    const auto* highpassOpen = mHighpassSweepControl.getReadPointer (0);
 
     const auto lowpassActive = mLowpassSweepActive;
     const auto highpassActive = mHighpassSweepActive;

@@ -4,6 +4,19 @@
 #include <cmath>
 #include <cstddef>
 
+// The loader runs ifunc resolvers (target_clones) before a sanitizer's runtime is set up, and an
+// instrumented resolver crashes there: sanitizer builds take the plain code path.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define SORVANTA_LANE_CLONES
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  #define SORVANTA_LANE_CLONES
+ #endif
+#endif
+#ifndef SORVANTA_LANE_CLONES
+ #define SORVANTA_LANE_CLONES __attribute__ ((target_clones ("avx512f", "avx", "default")))
+#endif
+
 namespace ombrel::dsp::transient_shaper
 {
 EnvelopesRatio::EnvelopesRatio()
@@ -168,7 +181,7 @@ namespace
         cascade stays in them; without AVX the compiler splits the lanes in two. This file is
         compiled without floating-point contraction: the sums round exactly as in
         AllpassChain::processSample, also where fused multiply-add exists. */
-    __attribute__ ((target_clones ("avx512f", "avx", "default")))
+    SORVANTA_LANE_CLONES
     void runLanes (PairPass& pass, int numSections) noexcept
     {
         switch (numSections)

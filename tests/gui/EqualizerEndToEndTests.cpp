@@ -70,5 +70,6 @@ TEST_CASE ("End to end: drag a node, lasso two and drag them together, wheel ove
     input.click (soloButton, soloButton.getLocalBounds().getCentre());
     REQUIRE (gui::waitUntil ([&] { return soloStored (fixture); }));
     CHECK (fixture.processor.getGateProcessor().isListening());
-    CHECK (display.getHandle (4).isSolo());
+    // The handle hears of solo through the model's value, which notifies on a later turn.
+    CHECK (gui::waitUntil ([&] { return display.getHandle (4).isSolo(); }));
 }

@@ -10,8 +10,10 @@
     (parameters, state). No fixed sleeps: every step waits for a condition, with a time limit. */
 namespace test_support::gui
 {
-/** Runs the message loop until the condition holds or the time is up; returns the condition. */
-bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
+/** Runs the message loop until the condition holds or the time is up; returns the condition.
+    The limit is generous because a sanitizer build on a busy machine answers many times slower;
+    a passing wait returns as soon as its condition holds. */
+bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 20000);
 
 class RealInput
 {
