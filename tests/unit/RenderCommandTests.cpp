@@ -241,29 +241,50 @@ TEST_CASE ("Only regular files are read: a pipe is refused at once", "[renderer]
 
 TEST_CASE ("An interrupted run leaves no partial file and keeps the old output", "[renderer][command]")
 {
-    const auto signal = GENERATE (SIGINT, SIGTERM);
-    CAPTURE (signal);
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::vector<const char*> inputs, earlierOutputs;
+        double seconds;
+        std::vector<int> signals;   ///< sent at once, once every render writes its temporary files
+    };
+    const std::vector<std::string> one { "long.wav", "-o", "out.wav", "--plot", "out.png" };
+    const std::vector<std::string> batch { "--jobs", "3", "a.wav", "b.wav", "c.wav" };
+    const auto c = GENERATE_COPY (as<Case> {},
+        Case { "SIGINT", one, { "long.wav" }, { "out.wav", "out.png" }, 60.0, { SIGINT } },
+        Case { "SIGTERM", one, { "long.wav" }, { "out.wav", "out.png" }, 60.0, { SIGTERM } },
+        Case { "a batch on three threads", batch, { "a.wav", "b.wav", "c.wav" }, { "b-sorvanta.wav" }, 30.0, { SIGINT } },
+        // A second signal right after the first: the handler removes every thread's temporary
+        // files itself (two kinds, as two of the same would merge into one).
+        Case { "a batch, twice", batch, { "a.wav", "b.wav", "c.wav" }, { "b-sorvanta.wav" }, 30.0, { SIGINT, SIGTERM } });
+    CAPTURE (c.name);
 
     const auto folder = test_support::freshTemporaryFolder ("render-command-interrupt");
-    writeDrums (folder.getChildFile ("long.wav"), 60.0);
-    folder.getChildFile ("out.wav").replaceWithText ("an earlier render");
-    folder.getChildFile ("out.png").replaceWithText ("an earlier plot");
+    for (const auto* input : c.inputs)
+        writeDrums (folder.getChildFile (input), c.seconds);
+    for (const auto* earlier : c.earlierOutputs)
+        folder.getChildFile (earlier).replaceWithText ("an earlier render");
     const auto before = snapshot (folder);
 
-    // Sent once the render is writing its temporary files, as a user's Ctrl-C would be.
+    // As a user's Ctrl-C would be, while every render is writing (the audio, and the plot).
+    const auto temporaryFiles = c.inputs.size() == 1 ? 2 : (int) c.inputs.size();
     auto sent = false;
     RunOptions options;
     options.workingFolder = folder;
     options.whileRunning = [&] (pid_t pid) {
-        if (! sent && temporaryFilesIn (folder).size() == 2)
+        if (sent || temporaryFilesIn (folder).size() != temporaryFiles)
+            return;
+        for (auto signal : c.signals)
             sent = ::kill (pid, signal) == 0;
     };
 
-    const auto run = runRenderer ({ "long.wav", "-o", "out.wav", "--plot", "out.png" }, options);
+    const auto run = runRenderer (c.arguments, options);
 
     CHECK (sent);
     CHECK (run.exitCode == 130);
-    CHECK (run.errors.contains ("interrupted"));
+    if (c.signals.size() == 1)
+        CHECK (run.errors.contains ("interrupted"));
     CHECK (temporaryFilesIn (folder).isEmpty());
     CHECK (snapshot (folder) == before);
 }
@@ -462,39 +483,6 @@ TEST_CASE ("A file that fails in a batch leaves the others' outputs and sets the
     CHECK (run.errors.contains ("b.wav: "));
     CHECK (summarisedInputs (run.output) == juce::StringArray { "a.wav", "c.wav", "d.wav" });
     CHECK (fileNamesIn (folder.getChildFile ("gated")) == juce::StringArray { "a-sorvanta.wav", "c-sorvanta.wav", "d-sorvanta.wav" });
-}
-
-TEST_CASE ("Interrupting a batch stops every file and leaves no partial file", "[renderer][command][batch]")
-{
-    // One signal: every render stops and cleans up. A second right after it: the handler removes
-    // the temporary files of all threads itself (two kinds, as the same two would merge).
-    const auto signals = GENERATE (std::vector<int> { SIGINT }, std::vector<int> { SIGINT, SIGTERM });
-    CAPTURE (signals);
-
-    const auto folder = test_support::freshTemporaryFolder ("render-command-batch-interrupt");
-    for (const auto* name : { "a.wav", "b.wav", "c.wav" })
-        writeDrums (folder.getChildFile (name), 30.0);
-    folder.getChildFile ("b-sorvanta.wav").replaceWithText ("an earlier render");
-    const auto before = snapshot (folder);
-
-    auto sent = false;
-    RunOptions options;
-    options.workingFolder = folder;
-    options.whileRunning = [&] (pid_t pid) {
-        if (! sent && temporaryFilesIn (folder).size() == 3)
-        {
-            for (auto signal : signals)
-                ::kill (pid, signal);
-            sent = true;
-        }
-    };
-
-    const auto run = runRenderer ({ "--jobs", "3", "a.wav", "b.wav", "c.wav" }, options);
-
-    CHECK (sent);
-    CHECK (run.exitCode == 130);
-    CHECK (temporaryFilesIn (folder).isEmpty());
-    CHECK (snapshot (folder) == before);
 }
 
 TEST_CASE ("The progress bar appears for long work, redraws on change and erases itself for other text", "[renderer][batch]")

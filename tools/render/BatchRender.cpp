@@ -5,6 +5,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace ombrel::render
@@ -58,11 +59,8 @@ namespace
         }
     }
 
-    void renderFiles (const std::vector<RenderJobSettings>& jobs, int worker, BatchState& state, const BatchRender::Events& events)
+    void renderFilesInTurn (const std::vector<RenderJobSettings>& jobs, int worker, BatchState& state, const BatchRender::Events& events)
     {
-        if (events.workerStarted)
-            events.workerStarted();
-
         AudioFiles audioFiles;
         RenderJob job (audioFiles);
 
@@ -92,11 +90,20 @@ namespace
             }
             state.changed.notify_all();
         }
+    }
 
-        {
-            const std::lock_guard<std::mutex> lock (state.mutex);
-            --state.threadsRunning;
-        }
+    /** A worker thread. It is detached and counted instead of joined, so that the process can end
+        at once (a second Ctrl-C) with no thread left unjoined: once it has counted itself out it
+        touches nothing of the batch again. */
+    void runWorker (const std::vector<RenderJobSettings>& jobs, int worker, BatchState& state, const BatchRender::Events& events)
+    {
+        if (events.workerStarted)
+            events.workerStarted();
+
+        renderFilesInTurn (jobs, worker, state, events);
+
+        const std::lock_guard<std::mutex> lock (state.mutex);
+        --state.threadsRunning;
         state.changed.notify_all();
     }
 } // namespace
@@ -117,9 +124,23 @@ void BatchRender::run (const std::vector<RenderJobSettings>& jobs, int threads, 
     const auto threadCount = threadsFor (threads, jobs.size());
     state.threadsRunning = threadCount;
 
-    std::vector<std::thread> workers;
     for (int worker = 0; worker < threadCount; ++worker)
-        workers.emplace_back (renderFiles, std::cref (jobs), worker, std::ref (state), std::cref (events));
+    {
+        try
+        {
+            std::thread (runWorker, std::cref (jobs), worker, std::ref (state), std::cref (events)).detach();
+        }
+        catch (const std::system_error&)
+        {
+            // The system has no thread left to give: the threads started share the files. With
+            // none, nothing runs and there is nothing to wait for.
+            const std::lock_guard<std::mutex> lock (state.mutex);
+            state.threadsRunning -= threadCount - worker;
+            if (worker == 0)
+                throw;
+            break;
+        }
+    }
 
     // Results are reported in input order: a file that finishes early waits for those before it.
     size_t reported = 0;
@@ -147,7 +168,7 @@ void BatchRender::run (const std::vector<RenderJobSettings>& jobs, int threads, 
 
         // Once every thread is done, files without a result were never started (a cancel).
         if (state.threadsRunning == 0)
-            break;
+            return;
 
         const auto progress = state.progress();
         lock.unlock();
@@ -155,9 +176,5 @@ void BatchRender::run (const std::vector<RenderJobSettings>& jobs, int threads, 
             events.progress (progress);
         lock.lock();
     }
-    lock.unlock();
-
-    for (auto& worker : workers)
-        worker.join();
 }
 } // namespace ombrel::render
