@@ -324,7 +324,8 @@ void DebleederProcessor::subtract (juce::dsp::AudioBlock<float>& mainBlock, cons
     auto highpassSweepState = mHighpassSweepFollower.getState (0);
     auto* lowpassOpen = mLowpassSweepControl.getWritePointer (0);
     auto* highpassOpen = mHighpassSweepControl.getWritePointer (0);
-    const auto advanceControls = [&] (int i, float& lowpassControl, float& highpassControl)
+    // Inlined, so that the four states stay in registers.
+    const auto advanceControls = [&] (int i, float& lowpassControl, float& highpassControl) __attribute__ ((always_inline))
     {
         lowpassState = mLowpassSubtractionFollower.advance (lowpassState, trigger[i]);
         highpassState = mHighpassSubtractionFollower.advance (highpassState, trigger[i]);
