@@ -40,11 +40,12 @@ void settle (juce::AudioPluginInstance& plugin)
     runMessageLoopFor (20);
 }
 
-/** True when two pixels differ by more than a couple of levels in any channel: the scaled
-    background is resampled a level differently where a repaint's clip edge crosses it. */
+/** True when two pixels differ by more than a few levels in any channel: antialiased edges
+    (the side dots' rings) come out a few levels apart when repaints clip them differently, while
+    every change a control shows moves its pixels much further. */
 bool pixelsDiffer (juce::Colour a, juce::Colour b)
 {
-    const auto apart = [] (juce::uint8 x, juce::uint8 y) { return std::abs ((int) x - (int) y) > 2; };
+    const auto apart = [] (juce::uint8 x, juce::uint8 y) { return std::abs ((int) x - (int) y) > 12; };
     return apart (a.getRed(), b.getRed()) || apart (a.getGreen(), b.getGreen()) || apart (a.getBlue(), b.getBlue())
         || apart (a.getAlpha(), b.getAlpha());
 }
