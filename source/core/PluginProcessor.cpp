@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
 
 #include "core/SavedState.h"
+#include "gui/BrimvaleAudioProcessorEditor.h"
 #include "presets/FactoryPresets.h"
 
 #include <chrono>
@@ -421,7 +422,7 @@ bool BrimvaleAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
 
 // Until the custom editor exists, hosts and the standalone get JUCE's generic parameter editor.
 bool BrimvaleAudioProcessor::hasEditor() const { return true; }
-juce::AudioProcessorEditor* BrimvaleAudioProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* BrimvaleAudioProcessor::createEditor() { return new gui::BrimvaleAudioProcessorEditor (*this); }
 
 } // namespace ombrel
 

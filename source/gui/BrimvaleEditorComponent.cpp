@@ -209,9 +209,18 @@ void BrimvaleEditorComponent::paint (juce::Graphics& g)
     const auto width = (float) getWidth(), height = (float) getHeight();
     const auto imageWidth = (float) background.getWidth(), imageHeight = (float) background.getHeight();
     const auto scale = juce::jmin (width / imageWidth, height / imageHeight);
-    const auto transform = juce::AffineTransform::scale (scale).translated ((width - imageWidth * scale) / 2.0f,
-                                                                            (height - imageHeight * scale) / 2.0f);
-    g.drawImageTransformed (background, transform);
+    const auto offset = juce::Point<float> ((width - imageWidth * scale) / 2.0f, (height - imageHeight * scale) / 2.0f);
+
+    // The artwork is resampled once per size on the screen and then copied pixel for pixel: a
+    // meter repainting every 20 ms would otherwise resample it behind itself each time, and
+    // repaints of different regions would round its edges differently.
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto pixelWidth = juce::jmax (1, juce::roundToInt (imageWidth * scale * pixelScale));
+    const auto pixelHeight = juce::jmax (1, juce::roundToInt (imageHeight * scale * pixelScale));
+    if (scaledBackground.getWidth() != pixelWidth || scaledBackground.getHeight() != pixelHeight)
+        scaledBackground = background.rescaled (pixelWidth, pixelHeight, juce::Graphics::highResamplingQuality);
+
+    g.drawImageTransformed (scaledBackground, juce::AffineTransform::scale (1.0f / pixelScale).translated (offset));
 }
 
 void BrimvaleEditorComponent::resized()

@@ -81,6 +81,9 @@ public:
 private:
     void timerCallback() override;
 
+    /** The background as last drawn, at the size it takes on the screen. */
+    juce::Image scaledBackground;
+
     void setUpToggle (juce::Button& button, const config::BooleanDescriptor& descriptor);
     void setUpBarSlider (OmbrelSlider& slider, const config::SliderDescriptor<float>& descriptor);
     void setUpIconButtons();

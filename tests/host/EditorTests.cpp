@@ -7,6 +7,8 @@
 
 #include <catch2/catch.hpp>
 
+#include <cstdlib>
+
 using namespace host_support;
 
 namespace
@@ -38,6 +40,16 @@ void settle (juce::AudioPluginInstance& plugin)
     runMessageLoopFor (20);
 }
 
+/** True when two pixels differ by more than a few levels in any channel: antialiased edges
+    (the side dots' rings) come out a few levels apart when repaints clip them differently, while
+    every change a control shows moves its pixels much further. */
+bool pixelsDiffer (juce::Colour a, juce::Colour b)
+{
+    const auto apart = [] (juce::uint8 x, juce::uint8 y) { return std::abs ((int) x - (int) y) > 12; };
+    return apart (a.getRed(), b.getRed()) || apart (a.getGreen(), b.getGreen()) || apart (a.getBlue(), b.getBlue())
+        || apart (a.getAlpha(), b.getAlpha());
+}
+
 /** The smallest rectangle holding every pixel in which two pictures differ (all of both when
     their sizes differ). */
 juce::Rectangle<int> differenceBounds (const juce::Image& a, const juce::Image& b)
@@ -48,9 +60,35 @@ juce::Rectangle<int> differenceBounds (const juce::Image& a, const juce::Image& 
     juce::Rectangle<int> result;
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+            if (pixelsDiffer (a.getPixelAt (x, y), b.getPixelAt (x, y)))
                 result = result.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : result.getUnion ({ x, y, 1, 1 });
     return result;
+}
+
+enum class GateView
+{
+    moves,
+    standsStill,
+    notShown
+};
+
+/** Whether the gate view under the equaliser display draws something new within a few seconds
+    (a loaded machine can hold the X server back) while the audio thread runs. JUCE's LV2 hosting
+    on a bare X server now and then leaves the embedded interface's window a pixel small, so that
+    the host's window shows nothing of it: that is told apart from a gate view that stands still. */
+GateView watchGateView (const HostedEditorWindow& window)
+{
+    const juce::Rectangle<int> gateView { 84, 63, 366, 157 };
+    const auto first = window.picture (gateView);
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        runMessageLoopFor (50);
+        if (! differenceBounds (window.picture (gateView), first).isEmpty())
+            return GateView::moves;
+    }
+    keepForInspection (window.picture(), "gate-view-still");
+    return isOneFlatColour (window.picture (gateView)) ? GateView::notShown : GateView::standsStill;
 }
 
 /** Settles and looks again until the picture of the area meets the condition or time is up. */
@@ -93,6 +131,13 @@ TEST_CASE ("The editor opens, idles and closes many times while audio runs", "[h
             {
                 REQUIRE (window.waitUntilShown());
                 REQUIRE (audio.waitForBlocks (8));
+                // Every editor, the reopened ones too, gets its own gate view fed by the audio.
+                const auto blocksBefore = audio.blocksProcessed();
+                const auto gateView = watchGateView (window);
+                INFO ("blocks processed meanwhile: " << (audio.blocksProcessed() - blocksBefore));
+                CHECK (gateView != GateView::standsStill);
+                if (gateView == GateView::notShown)
+                    WARN ("the host's window showed nothing of the embedded interface");
             }
         }
 
@@ -153,19 +198,26 @@ TEST_CASE ("Automation from the host moves the editor's controls", "[host][edito
     REQUIRE (window.waitUntilShown());
 
     // Each change is drawn where its control is, and automating the value back draws the control as
-    // it was.
+    // it was. Only the control's own area is compared: the meter and the gate view keep moving.
     struct Case
     {
         const char* id;
         float normalisedValue;
+        juce::Rectangle<int> area; // in the editor at its natural size
     };
 
-    for (const auto& c : { Case { "curve", 0.3f }, Case { "threshold", 0.25f } })
+    const Case cases[] = {
+        { "curve", 0.3f, { 113, 221, 112, 28 } },       // the CURVE bar of the tab row
+        { "threshold", 0.25f, { 55, 333, 71, 47 } },    // the gate panel's threshold dial
+        { "sidechainToggle", 1.0f, { 0, 221, 112, 28 } } // the SIDE-CHAIN switch
+    };
+
+    for (const auto& c : cases)
     {
         INFO (c.id);
         auto& parameter = parameterWithId (*plugin, c.id);
         const auto original = parameter.getValue();
-        const auto area = window.editor().getLocalBounds();
+        const auto area = c.area;
 
         // The window may be exposed again after it first drew (a host resizing it to the
         // editor): the reference is a drawn picture that stays the same from one look to the next.
