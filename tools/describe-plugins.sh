@@ -5,7 +5,7 @@ artefacts=$(cd "$1" && pwd)   # lilv needs absolute folders
 uri="https://ombrel.com/plugins/sorvanta"
 bundle="$artefacts/LV2/sorvanta.lv2"
 
-# The system's LV2 folders hold the specification, which names the plug-in classes.
+# The system's LV2 folders hold the LV2 schema, which names the plug-in classes.
 lv2_path="$artefacts/LV2:/usr/lib/lv2:/usr/local/lib/lv2"
 info=$(LV2_PATH="$lv2_path" lv2info "$uri")
 

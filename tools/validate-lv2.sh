@@ -1,7 +1,7 @@
 #!/bin/sh
-# Validates the LV2 bundle's description against the LV2 specification installed on the system
+# Validates the LV2 bundle's description against the LV2 schema installed on the system
 # (lv2_validate) and fails on every error but one kind: JUCE 7 marks the switches and lists among
-# its parameters (patch properties) with lv2:portProperty, which the specification reserves for
+# its parameters (patch properties) with lv2:portProperty, which the LV2 schema reserves for
 # ports. Hosts built on JUCE read exactly those marks to show a switch or a list, so they stay.
 set -eu
 bundle="$1"
