@@ -2,6 +2,7 @@
 
 #include "dsp/PeakFollower.h"
 #include "dsp/PhaseDifferenceNetwork.h"
+#include "dsp/ShaperPass.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -43,13 +44,15 @@ public:
     const AllpassChain& getChainA() const noexcept { return chainA; }
     const AllpassChain& getChainB() const noexcept { return chainB; }
 
-private:
-    /** Both chains of both channels at once, one per SIMD lane, and the slow follower and ratio
-        in the same pass, into envelope and ratio; false when the network is too long for it
-        (the plain path then runs). */
-    bool ratioOfPair (const float* left, const float* right, int numSamples) noexcept;
+    /** Audio thread: runs a pass over channels 0 and 1 with this network and slow follower (it
+        fills those fields of the pass; the rest is the caller's) and keeps the states the pass
+        leaves. False, with nothing run, when not prepared for two channels or the network is too
+        long for the pass. */
+    bool runPair (ShaperPass& pass) noexcept;
 
-    static constexpr int maxLaneSections = 32;
+private:
+    /** process() for a channel pair, through the shaper pass, into envelope and ratio. */
+    bool ratioOfPair (const float* left, const float* right, int numSamples) noexcept;
 
     PhaseDifferenceNetworkDesign design;
     AllpassChain chainA, chainB;

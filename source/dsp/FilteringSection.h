@@ -28,6 +28,15 @@ public:
         the smaller of the two sizes is processed). */
     void process (const juce::dsp::AudioBlock<const float>& input, juce::dsp::AudioBlock<float>& output) noexcept;
 
+    /** Audio thread: a curve pass over channels 0 and 1 with this section's analysis and
+        scaling (see EnvelopesRatio::runPair); false, with nothing run, where it cannot. */
+    bool runPair (ShaperPass& pass) noexcept
+    {
+        pass.ratioOffset = ratioOffset;
+        pass.ratioScale = ratioScale;
+        return envelopesRatio.runPair (pass);
+    }
+
     const EnvelopesRatio& getEnvelopesRatio() const noexcept { return envelopesRatio; }
 
     /** Settings at or below -100 dB mean gain 0. */

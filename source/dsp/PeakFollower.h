@@ -60,6 +60,9 @@ public:
         release = coefficientFor (milliseconds);
     }
 
+    float getAttackCoefficient() const noexcept { return attack; }
+    float getReleaseCoefficient() const noexcept { return release; }
+
     /** One sample of the magnitude of input; state is updated and returned. Works on a float
         or on FloatLanes (one independent follower per lane). */
     template <typename T>

@@ -125,9 +125,7 @@ juce::dsp::AudioBlock<float> TransientShaper::processContinuous (const juce::dsp
     juce::ScopedNoDenormals noDenormals;
     applySettings();
 
-    // Scaled envelope ratio per channel, written straight into the output block.
     auto result = juce::dsp::AudioBlock<float> (output).getSubsetChannelBlock (0, (size_t) channels).getSubBlock (0, (size_t) numSamples);
-    section.process (input.getSubsetChannelBlock (0, (size_t) channels).getSubBlock (0, (size_t) numSamples), result);
 
     const auto punchAtRest = ! punchGain.isSmoothing() && punchGain.getCurrentValue() == 0.0f;
     const auto fatAtRest = ! fatGain.isSmoothing() && fatGain.getCurrentValue() == 0.0f;
@@ -148,41 +146,57 @@ juce::dsp::AudioBlock<float> TransientShaper::processContinuous (const juce::dsp
 
     const CurveSettings settings { threshold, followCeiling, followNormaliser };
 
-    if (channels == 2)
+    if (channels == 2 && curveOfPair (input, result, settings))
+        return result;
+
+    // Scaled envelope ratio per channel, written straight into the output block.
+    section.process (input.getSubsetChannelBlock (0, (size_t) channels).getSubBlock (0, (size_t) numSamples), result);
+
+    for (int channel = 0; channel < channels; ++channel)
     {
-        // Both channels side by side in SIMD lanes (the other two lanes idle).
-        auto* left = result.getChannelPointer (0);
-        auto* right = result.getChannelPointer (1);
-        FloatLanes onsetState { onsetStates[0], onsetStates[1] };
-        FloatLanes durationState { durationStates[0], durationStates[1] };
-        FloatLanes speedState { speedStates[0], speedStates[1] };
+        auto* curve = result.getChannelPointer ((size_t) channel);
+        const auto c = (size_t) channel;
 
         for (int i = 0; i < numSamples; ++i)
-        {
-            const auto curve = curveSample (FloatLanes { left[i], right[i] }, onsetState, durationState, speedState, fat[i], punch[i], settings);
-            left[i] = curve[0];
-            right[i] = curve[1];
-        }
-
-        for (size_t c = 0; c < 2; ++c)
-        {
-            onsetStates[c] = onsetState[c];
-            durationStates[c] = durationState[c];
-            speedStates[c] = speedState[c];
-        }
-    }
-    else
-    {
-        for (int channel = 0; channel < channels; ++channel)
-        {
-            auto* curve = result.getChannelPointer ((size_t) channel);
-            const auto c = (size_t) channel;
-
-            for (int i = 0; i < numSamples; ++i)
-                curve[i] = curveSample (curve[i], onsetStates[c], durationStates[c], speedStates[c], fat[i], punch[i], settings);
-        }
+            curve[i] = curveSample (curve[i], onsetStates[c], durationStates[c], speedStates[c], fat[i], punch[i], settings);
     }
 
     return result;
+}
+
+bool TransientShaper::curveOfPair (const juce::dsp::AudioBlock<const float>& input, juce::dsp::AudioBlock<float>& result, const CurveSettings& settings) noexcept
+{
+    const auto follower = [] (const PeakFollower& f, const std::vector<float>& states)
+    {
+        return ShaperPass::Follower { f.getAttackCoefficient(), f.getReleaseCoefficient(), { states[0], states[1] } };
+    };
+
+    ShaperPass pass;
+    pass.output = followCurveUsed ? ShaperPass::Output::fullCurve : ShaperPass::Output::onsetCurve;
+    pass.variant = passVariant;
+    pass.left = input.getChannelPointer (0);
+    pass.right = input.getChannelPointer (1);
+    pass.numSamples = (int) result.getNumSamples();
+    pass.threshold = settings.threshold;
+    pass.followCeiling = settings.followCeiling;
+    pass.followNormaliser = settings.followNormaliser;
+    pass.onset = follower (onsetFollower, onsetStates);
+    pass.duration = follower (durationFollower, durationStates);
+    pass.speed = follower (speedFollower, speedStates);
+    pass.fat = fatBuffer.getReadPointer (0);
+    pass.punch = punchBuffer.getReadPointer (0);
+    pass.leftOutput = result.getChannelPointer (0);
+    pass.rightOutput = result.getChannelPointer (1);
+
+    if (! section.runPair (pass))
+        return false;
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        onsetStates[c] = pass.onset.state[c];
+        durationStates[c] = pass.duration.state[c];
+        speedStates[c] = pass.speed.state[c];
+    }
+    return true;
 }
 } // namespace ombrel::dsp::transient_shaper

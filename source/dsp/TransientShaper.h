@@ -69,6 +69,9 @@ public:
         shaper carries on exactly as if the curve had been applied. */
     bool lastCurveIsFlat() const noexcept { return lastFlat; }
 
+    /** The code the stereo pass runs on (by default the best this CPU runs); for comparing them. */
+    void setPassVariant (ShaperPassVariant variant) noexcept { passVariant = variant; }
+
     float getSensitivity() const noexcept { return sensitivity.load(); }
     const juce::dsp::ProcessSpec& getSpec() const noexcept { return spec; }
     const EnvelopesRatio& getEnvelopesRatio() const noexcept { return section.getEnvelopesRatio(); }
@@ -82,6 +85,10 @@ private:
     {
         float threshold, followCeiling, followNormaliser;
     };
+
+    /** The whole analysis and curve of channels 0 and 1 in one pass, into result; false, with
+        nothing run, where the pass cannot run (the per-channel path then does). */
+    bool curveOfPair (const juce::dsp::AudioBlock<const float>& input, juce::dsp::AudioBlock<float>& result, const CurveSettings& settings) noexcept;
 
     /** The dB curve for one sample of the scaled ratio: a float, or FloatLanes with a channel per lane. */
     template <typename T>
@@ -112,6 +119,7 @@ private:
     std::vector<float> onsetStates, speedStates, durationStates; // one per channel
     FilteringSection section;
     bool followCurveUsed = true;
+    ShaperPassVariant passVariant = chosenShaperPassVariant();
     bool lastFlat = false;
 
     juce::AudioBuffer<float> output;

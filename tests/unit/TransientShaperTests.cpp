@@ -8,6 +8,7 @@
 #include <complex>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -424,4 +425,77 @@ TEST_CASE ("Settings may change on another thread while blocks are processed", "
     done = true;
     writer.join();
     CHECK (allFinite);
+}
+
+TEST_CASE ("The stereo pass gives each channel the curve of a shaper of its own, on every variant", "[transient]")
+{
+    // The stereo shaper runs the one-pass code (network, envelope, followers and curve per sample
+    // in one loop, built per instruction set); a mono shaper runs the per-channel code, stage by
+    // stage. Both must make the same curve; the variants with fused multiply-add round the
+    // network's double sums differently, which must not reach the float curve beyond a trace.
+    struct Case { ShaperPassVariant variant; double sampleRate; int blockSize; bool followCurveUsed; float limitDb; };
+    const auto testCase = GENERATE (Case { ShaperPassVariant::plain, 48000.0, 128, true, 0.0f },
+                                    Case { ShaperPassVariant::plain, 44100.0, 37, false, 0.0f },
+                                    Case { ShaperPassVariant::avx2, 48000.0, 128, true, 1.0e-5f },
+                                    Case { ShaperPassVariant::avx2, 96000.0, 1, false, 1.0e-5f },
+                                    Case { ShaperPassVariant::avx512, 48000.0, 100, true, 1.0e-5f },
+                                    Case { ShaperPassVariant::avx512, 44100.0, 3, false, 1.0e-5f });
+    CAPTURE ((int) testCase.variant, testCase.sampleRate, testCase.blockSize, testCase.followCurveUsed);
+
+    if (! canRun (testCase.variant))
+    {
+        WARN ("this CPU cannot run the variant; not compared");
+        return;
+    }
+
+    const auto numSamples = (int) testCase.sampleRate; // a second of drum-like bursts over noise
+    juce::Random random (7);
+    std::vector<float> channels[2];
+    for (auto& channel : channels)
+        for (int n = 0; n < numSamples; ++n)
+        {
+            const auto sinceHit = n % 5000;
+            const auto hit = std::exp (-0.002f * (float) sinceHit) * (float) std::sin (0.05 * sinceHit * (1.0 + 0.3 * (&channel - channels)));
+            channel.push_back (0.8f * hit + 0.01f * (random.nextFloat() * 2.0f - 1.0f));
+        }
+
+    const auto makeShaper = [&] (int numChannels)
+    {
+        auto shaper = std::make_unique<TransientShaper>();
+        shaper->setSensitivity (gateSensitivity);
+        shaper->setFatGain (6.0f);
+        shaper->setPunchGain (testCase.followCurveUsed ? 4.0f : 0.0f);
+        if (! testCase.followCurveUsed)
+            shaper->setFollowCurveUnused();
+        shaper->setup ({ testCase.sampleRate, (juce::uint32) testCase.blockSize, (juce::uint32) numChannels });
+        return shaper;
+    };
+
+    auto stereo = makeShaper (2);
+    stereo->setPassVariant (testCase.variant);
+    std::unique_ptr<TransientShaper> mono[] { makeShaper (1), makeShaper (1) };
+
+    float largest = 0.0f;
+    bool moved = false;
+    for (int start = 0; start < numSamples; start += testCase.blockSize)
+    {
+        const auto n = std::min (testCase.blockSize, numSamples - start);
+        const float* stereoInput[] { channels[0].data() + start, channels[1].data() + start };
+        const auto stereoCurve = stereo->processContinuous (juce::dsp::AudioBlock<const float> (stereoInput, 2, (size_t) n));
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const float* monoInput[] { channels[c].data() + start };
+            const auto monoCurve = mono[c]->processContinuous (juce::dsp::AudioBlock<const float> (monoInput, 1, (size_t) n));
+            for (int i = 0; i < n; ++i)
+            {
+                largest = std::max (largest, std::abs (stereoCurve.getSample (c, i) - monoCurve.getSample (0, i)));
+                moved = moved || monoCurve.getSample (0, i) > 1.0f;
+            }
+        }
+    }
+
+    CAPTURE (largest);
+    CHECK (moved); // the material does move the curve
+    CHECK (largest <= testCase.limitDb);
 }

@@ -1,0 +1,277 @@
+#pragma once
+
+// The shaper pass itself, included by one source file per instruction set, each built with its
+// own target flags. Everything here has internal linkage and includes nothing that defines
+// inline functions with external linkage: a copy built for AVX-512 must never be the one the
+// linker picks for code that runs on any CPU.
+
+#include "dsp/ShaperPass.h"
+
+#if defined(__FMA__)
+ #include <immintrin.h>
+#endif
+
+namespace ombrel::dsp::transient_shaper
+{
+namespace
+{
+    using Lanes = double __attribute__ ((vector_size (32)));
+    using Floats = float __attribute__ ((vector_size (16)));
+    using FloatBits = unsigned int __attribute__ ((vector_size (16)));
+
+    constexpr float slowEnvelopeGuard = 1.0e-7f; // as EnvelopesRatio::slowEnvelopeGuard
+
+    /** a x + s of one allpass section. */
+    [[gnu::always_inline]] inline Lanes sectionOutput (Lanes a, Lanes x, Lanes s) noexcept
+    {
+#if defined(__FMA__)
+        return (Lanes) _mm256_fmadd_pd ((__m256d) a, (__m256d) x, (__m256d) s);
+#else
+        return a * x + s;
+#endif
+    }
+
+    /** x - a y, the section's next state. */
+    [[gnu::always_inline]] inline Lanes sectionState (Lanes a, Lanes x, Lanes y) noexcept
+    {
+#if defined(__FMA__)
+        return (Lanes) _mm256_fnmadd_pd ((__m256d) a, (__m256d) y, (__m256d) x);
+#else
+        return x - a * y;
+#endif
+    }
+
+    [[gnu::always_inline]] inline Floats splat (float value) noexcept { return Floats {} + value; }
+
+    // std::min, std::max and std::clamp as they are written, lane by lane.
+    [[gnu::always_inline]] inline Floats minimum (Floats a, Floats b) noexcept { return b < a ? b : a; }
+    [[gnu::always_inline]] inline Floats maximum (Floats a, Floats b) noexcept { return a < b ? b : a; }
+    [[gnu::always_inline]] inline Floats clamp (Floats v, Floats low, Floats high) noexcept { return v < low ? low : (high < v ? high : v); }
+
+    /** The peak follower (PeakFollower::process) with a channel per lane. */
+    struct FollowerLanes
+    {
+        Floats state;
+        float attack, release;
+
+        explicit FollowerLanes (const ShaperPass::Follower& f) noexcept
+            : state { f.state[0], f.state[1], 0.0f, 0.0f }, attack (f.attack), release (f.release)
+        {
+        }
+
+        [[gnu::always_inline]] Floats process (Floats input) noexcept
+        {
+            input = (Floats) ((FloatBits) input & 0x7fffffffu);
+            const Floats coefficient = input > state ? splat (attack) : splat (release);
+            state = input + coefficient * (state - input);
+            return state;
+        }
+
+        void storeTo (ShaperPass::Follower& f) const noexcept
+        {
+            f.state[0] = state[0];
+            f.state[1] = state[1];
+        }
+    };
+
+    /** What the per-sample loop carries, held in locals so nothing goes through memory. The
+        curve of a sample is made curveLag samples after its ratio: each sample's work is a long
+        chain (network, envelope, four followers), and running the two halves of the chain for
+        different samples lets the processor overlap more of them. */
+    template <ShaperPass::Output Mode>
+    struct Carried
+    {
+        static constexpr int curveLag = Mode == ShaperPass::Output::ratio ? 0 : 2;
+
+        explicit Carried (const ShaperPass& p) noexcept
+            : pass (p), slow (p.slow), onset (p.onset), duration (p.duration), speed (p.speed)
+        {
+        }
+
+        /** Makes the curves still owed and leaves the states in the pass. */
+        void finishBlock (ShaperPass& p) noexcept
+        {
+            for (int k = 0; k < curveLag; ++k)
+                if (const auto i = pass.numSamples - curveLag + k; i >= 0)
+                    curve (i, lagged[k]);
+
+            slow.storeTo (p.slow);
+            onset.storeTo (p.onset);
+            duration.storeTo (p.duration);
+            speed.storeTo (p.speed);
+        }
+
+        /** The cascades' input for sample i: both channels, twice. */
+        [[gnu::always_inline]] Lanes input (int i) const noexcept
+        {
+            // A non-finite sample would stay in the allpass states for good.
+            const auto l = __builtin_isfinite (pass.left[i]) ? (double) pass.left[i] : 0.0;
+            const auto r = __builtin_isfinite (pass.right[i]) ? (double) pass.right[i] : 0.0;
+            return Lanes { l, r, l, r };
+        }
+
+        /** Everything after the cascades for sample i. */
+        [[gnu::always_inline]] void finish (int i, Lanes value) noexcept
+        {
+            const auto squares = value * value;
+            const Floats envelope { (float) __builtin_sqrt (squares[0] + squares[2]), (float) __builtin_sqrt (squares[1] + squares[3]), 0.0f, 0.0f };
+            const auto ratio = envelope * (1.0f / (slow.process (envelope) + slowEnvelopeGuard));
+
+            if constexpr (Mode == ShaperPass::Output::ratio)
+            {
+                pass.leftEnvelope[i] = envelope[0];
+                pass.rightEnvelope[i] = envelope[1];
+                pass.leftOutput[i] = ratio[0];
+                pass.rightOutput[i] = ratio[1];
+            }
+            else
+            {
+                const auto scaled = maximum ((ratio - pass.ratioOffset) * pass.ratioScale, splat (0.0f));
+
+                if (i >= curveLag)
+                    curve (i - curveLag, lagged[0]);
+                for (int k = 0; k + 1 < curveLag; ++k)
+                    lagged[k] = lagged[k + 1];
+                lagged[curveLag - 1] = scaled;
+            }
+        }
+
+        /** The curve of sample i from its scaled ratio. */
+        [[gnu::always_inline]] void curve (int i, Floats scaled) noexcept
+        {
+            const auto zero = splat (0.0f);
+
+            // Onset curve: how far the scaled ratio rises above the sensitivity.
+            const auto onsetValue = onset.process (clamp (scaled - pass.threshold, zero, splat (1.0f)));
+            auto result = pass.fat[i] * onsetValue;
+
+            if constexpr (Mode == ShaperPass::Output::fullCurve)
+            {
+                // Follow curve: a held copy of the onset, capped, minus the onset itself.
+                auto held = duration.process (pass.followCeiling * onsetValue);
+                held = minimum (10.0f * held, splat (pass.followCeiling));
+                const auto followInput = maximum (held - onsetValue, zero) * pass.followNormaliser;
+                const auto followValue = speed.process (followInput);
+                result = result + pass.punch[i] * followValue;
+            }
+
+            pass.leftOutput[i] = result[0];
+            pass.rightOutput[i] = result[1];
+        }
+
+        const ShaperPass pass;
+        FollowerLanes slow, onset, duration, speed;
+        Floats lagged[(decltype (sizeof 0)) (curveLag > 0 ? curveLag : 1)] {};
+    };
+
+    /** A cascade of fixed length, run as a wavefront: at step t section k takes sample t - k, the
+        output its predecessor gave one step earlier. The sections of one step are independent, so
+        they run side by side instead of one after another; each section still sees its samples in
+        order with the same arithmetic, so the outputs are those of the plain cascade. Coefficients,
+        states and the values in flight stay in registers for the block. */
+    template <int Sections, ShaperPass::Output Mode>
+    void runFixed (ShaperPass& pass) noexcept
+    {
+        Carried<Mode> carried (pass);
+        const auto n = pass.numSamples;
+        constexpr auto size = (decltype (sizeof 0)) Sections;
+        Lanes a[size], s[size], v[size] {};
+        for (int k = 0; k < Sections; ++k)
+        {
+            a[k] = Lanes { pass.coefficients[4 * k], pass.coefficients[4 * k + 1], pass.coefficients[4 * k + 2], pass.coefficients[4 * k + 3] };
+            s[k] = Lanes { pass.states[4 * k], pass.states[4 * k + 1], pass.states[4 * k + 2], pass.states[4 * k + 3] };
+        }
+
+        // Last section first, so that each reads what its predecessor gave at the previous step.
+        const auto section = [&] (int k, int t) __attribute__ ((always_inline))
+        {
+            const auto x = k == 0 ? carried.input (t) : v[k - 1];
+            const auto y = sectionOutput (a[k], x, s[k]);
+            s[k] = sectionState (a[k], x, y);
+            v[k] = y;
+        };
+        const auto edgeStep = [&] (int t) __attribute__ ((always_inline))
+        {
+            for (int k = Sections - 1; k >= 0; --k)
+                if (t - k >= 0 && t - k < n)
+                    section (k, t);
+            if (t - (Sections - 1) >= 0 && t - (Sections - 1) < n)
+                carried.finish (t - (Sections - 1), v[Sections - 1]);
+        };
+
+        const auto lastStep = n + Sections - 1;
+        int t = 0;
+        for (; t < (Sections - 1 < lastStep ? Sections - 1 : lastStep); ++t)
+            edgeStep (t);
+
+        for (; t < n; ++t)
+        {
+#pragma GCC unroll 32
+            for (int k = Sections - 1; k >= 0; --k)
+                section (k, t);
+            carried.finish (t - (Sections - 1), v[Sections - 1]);
+        }
+
+        for (; t < lastStep; ++t)
+            edgeStep (t);
+
+        for (int k = 0; k < Sections; ++k)
+            for (int lane = 0; lane < 4; ++lane)
+                pass.states[4 * k + lane] = s[k][lane];
+        carried.finishBlock (pass);
+    }
+
+    template <ShaperPass::Output Mode>
+    void runAnyLength (ShaperPass& pass) noexcept
+    {
+        Carried<Mode> carried (pass);
+        for (int i = 0; i < pass.numSamples; ++i)
+        {
+            auto value = carried.input (i);
+            for (int k = 0; k < pass.numSections; ++k)
+            {
+                const Lanes a { pass.coefficients[4 * k], pass.coefficients[4 * k + 1], pass.coefficients[4 * k + 2], pass.coefficients[4 * k + 3] };
+                const Lanes s { pass.states[4 * k], pass.states[4 * k + 1], pass.states[4 * k + 2], pass.states[4 * k + 3] };
+                const auto output = sectionOutput (a, value, s);
+                const auto state = sectionState (a, value, output);
+                for (int lane = 0; lane < 4; ++lane)
+                    pass.states[4 * k + lane] = state[lane];
+                value = output;
+            }
+            carried.finish (i, value);
+        }
+        carried.finishBlock (pass);
+    }
+
+    template <ShaperPass::Output Mode>
+    void runMode (ShaperPass& pass) noexcept
+    {
+        switch (pass.numSections)
+        {
+            case 6:  runFixed<6, Mode> (pass); break;
+            case 7:  runFixed<7, Mode> (pass); break;
+            case 8:  runFixed<8, Mode> (pass); break;
+            case 9:  runFixed<9, Mode> (pass); break;
+            case 10: runFixed<10, Mode> (pass); break;
+            default: runAnyLength<Mode> (pass); break;
+        }
+    }
+
+    bool runKernel (ShaperPass& pass) noexcept
+    {
+        if (pass.numSections <= 0 || pass.numSections > maxShaperPassSections)
+            return false;
+
+        if (pass.numSamples <= 0)
+            return true;
+
+        switch (pass.output)
+        {
+            case ShaperPass::Output::ratio:      runMode<ShaperPass::Output::ratio> (pass); break;
+            case ShaperPass::Output::onsetCurve: runMode<ShaperPass::Output::onsetCurve> (pass); break;
+            case ShaperPass::Output::fullCurve:  runMode<ShaperPass::Output::fullCurve> (pass); break;
+        }
+        return true;
+    }
+} // namespace
+} // namespace ombrel::dsp::transient_shaper
