@@ -7,7 +7,7 @@
 
 #include "dsp/ShaperPass.h"
 
-#if defined(__FMA__)
+#if defined(__SSE2__)
  #include <immintrin.h>
 #endif
 
@@ -41,6 +41,19 @@ namespace
 #endif
     }
 
+    /** The envelope of each channel: the magnitude of chain A's and chain B's outputs, from their
+        squares, rounded to float. Both channels in one register where SSE2 is there. */
+    [[gnu::always_inline]] inline Floats magnitudes (Lanes squares) noexcept
+    {
+#if defined(__SSE2__)
+        using Lanes2 = double __attribute__ ((vector_size (16)));
+        const auto sums = Lanes2 { squares[0], squares[1] } + Lanes2 { squares[2], squares[3] };
+        return (Floats) _mm_cvtpd_ps (_mm_sqrt_pd ((__m128d) sums));
+#else
+        return Floats { (float) __builtin_sqrt (squares[0] + squares[2]), (float) __builtin_sqrt (squares[1] + squares[3]), 0.0f, 0.0f };
+#endif
+    }
+
     [[gnu::always_inline]] inline Floats splat (float value) noexcept { return Floats {} + value; }
 
     // std::min, std::max and std::clamp as they are written, lane by lane.
@@ -51,18 +64,17 @@ namespace
     /** The peak follower (PeakFollower::process) with a channel per lane. */
     struct FollowerLanes
     {
-        Floats state;
-        float attack, release;
+        Floats state, attack, release;
 
         explicit FollowerLanes (const ShaperPass::Follower& f) noexcept
-            : state { f.state[0], f.state[1], 0.0f, 0.0f }, attack (f.attack), release (f.release)
+            : state { f.state[0], f.state[1], 0.0f, 0.0f }, attack (splat (f.attack)), release (splat (f.release))
         {
         }
 
         [[gnu::always_inline]] Floats process (Floats input) noexcept
         {
             input = (Floats) ((FloatBits) input & 0x7fffffffu);
-            const Floats coefficient = input > state ? splat (attack) : splat (release);
+            const Floats coefficient = input > state ? attack : release;
             state = input + coefficient * (state - input);
             return state;
         }
@@ -114,7 +126,7 @@ namespace
         [[gnu::always_inline]] void finish (int i, Lanes value) noexcept
         {
             const auto squares = value * value;
-            const Floats envelope { (float) __builtin_sqrt (squares[0] + squares[2]), (float) __builtin_sqrt (squares[1] + squares[3]), 0.0f, 0.0f };
+            const auto envelope = magnitudes (squares);
             const auto ratio = envelope * (1.0f / (slow.process (envelope) + slowEnvelopeGuard));
 
             if constexpr (Mode == ShaperPass::Output::ratio)
