@@ -4,9 +4,36 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace ombrel::dsp
 {
+namespace
+{
+    /** The largest magnitude in a block, NaN left out (std::max keeps what it has). Four lanes
+        with their own running maximum, so the scan does not wait on one value from sample to
+        sample; the maximum of the lanes is the block's, as the order of a maximum does not
+        matter. */
+    float peakMagnitude (const float* samples, int numSamples) noexcept
+    {
+        FloatLanes peaks {};
+        int i = 0;
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            FloatLanes x;
+            std::memcpy (&x, samples + i, sizeof (x));
+            peaks = lanes::maximum (peaks, lanes::magnitude (x));
+        }
+
+        auto peak = 0.0f;
+        for (int lane = 0; lane < 4; ++lane)
+            peak = std::max (peak, peaks[lane]);
+        for (; i < numSamples; ++i)
+            peak = std::max (peak, std::abs (samples[i]));
+        return peak;
+    }
+} // namespace
+
 namespace
 {
     constexpr float silenceDb = -200.0f;
@@ -70,15 +97,9 @@ void OutputClipper::limit (juce::dsp::AudioBlock<float>& block, int numSamples) 
         auto& overshoot = overshoots[(size_t) c];
 
         // At rest and within full scale the gain is 1 throughout: nothing to do.
-        if (overshoot == 0.0f)
-        {
-            auto peak = 0.0f;
-            for (int i = 0; i < numSamples; ++i)
-                peak = std::max (peak, std::abs (samples[i]));
-            // NaN passes by (max keeps the peak): its gain would be 1 and it leaves the follower at 0.
-            if (peak <= 1.0f)
-                continue;
-        }
+        // NaN passes by (max keeps the peak): its gain would be 1 and it leaves the follower at 0.
+        if (overshoot == 0.0f && peakMagnitude (samples, numSamples) <= 1.0f)
+            continue;
 
         auto* gains = gainBuffer.getWritePointer (c);
 
