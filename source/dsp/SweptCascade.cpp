@@ -18,14 +18,14 @@
 // instrumented resolver crashes there: sanitizer builds take the plain code path, as do targets
 // without ifuncs.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || ! defined(__x86_64__) || ! defined(__ELF__)
- #define SORVANTA_CASCADE_CLONES
+ #define SORVANTA_SWEEP_CLONES
 #elif defined(__has_feature)
  #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  #define SORVANTA_CASCADE_CLONES
+  #define SORVANTA_SWEEP_CLONES
  #endif
 #endif
-#ifndef SORVANTA_CASCADE_CLONES
- #define SORVANTA_CASCADE_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#ifndef SORVANTA_SWEEP_CLONES
+ #define SORVANTA_SWEEP_CLONES __attribute__ ((target_clones ("avx2", "default")))
 #endif
 
 namespace ombrel::dsp
@@ -61,6 +61,46 @@ namespace
         for (int i = 0; i < count; ++i)
             values[i] = std::tan (values[i]);
 #endif
+    }
+
+    // Four samples at a time in vector types: the compiler leaves loops of unknown length scalar.
+    using FourFloats = float __attribute__ ((vector_size (16)));
+    using FourDoubles = double __attribute__ ((vector_size (32)));
+
+    /** The arguments of the tangents: pi times each cutoff (base times the exponential, at most
+        highest) over the rate. count is a multiple of four. */
+    SORVANTA_SWEEP_CLONES
+    void tangentArguments (const float* exponentials, int count, float base, float highest, double sampleRate, double* arguments) noexcept
+    {
+        for (int i = 0; i < count; i += 4)
+        {
+            FourFloats exponential;
+            std::memcpy (&exponential, exponentials + i, sizeof (exponential));
+            auto cutoff = base * exponential;
+            cutoff = highest < cutoff ? FourFloats {} + highest : cutoff; // std::min (cutoff, highest)
+            const FourDoubles argument = 3.141592653589793 * __builtin_convertvector (cutoff, FourDoubles) / sampleRate;
+            std::memcpy (arguments + i, &argument, sizeof (argument));
+        }
+    }
+
+    /** The filter coefficients for each tangent, with JUCE's StateVariableTPTFilter's formulas
+        (float products, double sums). count is a multiple of four. */
+    SORVANTA_SWEEP_CLONES
+    void coefficientsFor (const double* tangents, int count, float* gs, float* hs, float* gPlusR2s) noexcept
+    {
+        const auto R2 = static_cast<float> (1.0 / sweepResonance);
+        for (int i = 0; i < count; i += 4)
+        {
+            FourDoubles tangent;
+            std::memcpy (&tangent, tangents + i, sizeof (tangent));
+            const auto g = __builtin_convertvector (tangent, FourFloats);
+            const auto sum = 1.0 + __builtin_convertvector (R2 * g, FourDoubles) + __builtin_convertvector (g * g, FourDoubles);
+            const auto h = __builtin_convertvector (1.0 / sum, FourFloats);
+            const auto gPlusR2 = g + R2;
+            std::memcpy (gs + i, &g, sizeof (g));
+            std::memcpy (hs + i, &h, sizeof (h));
+            std::memcpy (gPlusR2s + i, &gPlusR2, sizeof (gPlusR2));
+        }
     }
 
     //==========================================================================
@@ -199,7 +239,7 @@ namespace
     /** Eight lanes are one AVX register; without AVX the compiler splits them in two. This file
         is compiled without floating-point contraction: every product and sum rounds as in the
         plain filter, also where fused multiply-add exists. */
-    SORVANTA_CASCADE_CLONES
+    SORVANTA_SWEEP_CLONES
     void runCascade (CascadePass& pass, int stages, int numChannels) noexcept
     {
         if (numChannels == 2)
@@ -222,7 +262,7 @@ void SweptCascade::prepare (double sampleRate, int maximumBlockSize)
             values->assign (padded, 0.0f);
 
     const auto grouped = static_cast<size_t> ((mMaximumBlockSize + mathGroup - 1) / mathGroup * mathGroup);
-    mSweepArguments.assign (grouped, 0.0f);
+    mExponentials.assign (grouped, 0.0f);
     mTangents.assign (grouped, 0.0);
 
 #if SORVANTA_VECTOR_MATH
@@ -276,31 +316,21 @@ void SweptCascade::tune (SideTuning& side, const float* exponents, int numSample
     // same coefficients anyway.
     const auto count = numSamples - first;
     const auto grouped = (count + mathGroup - 1) / mathGroup * mathGroup;
-    auto* arguments = mSweepArguments.data();
+    auto* exponentials = mExponentials.data();
     auto* tangents = mTangents.data();
 
+    // The scalar exp, in a loop of its own where the calls overlap: the vector library's float
+    // exp is a unit in the last place off in many places, and its double exp rounded to float in
+    // a few, which the cascade turns into output differences of several parts in a million.
     for (int i = 0; i < count; ++i)
-        arguments[i] = exponents[first + i] * side.logRange;
-    std::fill (arguments + count, arguments + grouped, 0.0f);
+        exponentials[i] = std::exp (exponents[first + i] * side.logRange);
+    std::fill (exponentials + count, exponentials + grouped, 1.0f);
 
-    // The scalar exp, in its own loop where the calls overlap: the vector library's float exp
-    // is a unit in the last place off in many places, and its double exp rounded to float in a
-    // few, which the cascade turns into output differences of several parts in a million.
-    for (int i = 0; i < grouped; ++i)
-    {
-        const auto cutoff = std::min (side.base * std::exp (arguments[i]), mHighestCutoff);
-        tangents[i] = 3.141592653589793 * cutoff / mSampleRate;
-    }
+    tangentArguments (exponentials, grouped, side.base, mHighestCutoff, mSampleRate, tangents);
     tangent (tangents, grouped, mWideVectorMath);
-
-    const auto R2 = static_cast<float> (1.0 / sweepResonance);
-    for (int i = 0; i < count; ++i)
-    {
-        const auto g = static_cast<float> (tangents[i]);
-        gs[first + i] = g;
-        hs[first + i] = static_cast<float> (1.0 / (1.0 + R2 * g + g * g));
-        gPlusR2s[first + i] = g + R2;
-    }
+    // Whole groups: what lands after the block's last sample is padding, which the wavefront
+    // reads only for stages without a sample.
+    coefficientsFor (tangents, grouped, gs + first, hs + first, gPlusR2s + first);
 
     const auto last = numSamples - 1;
     side.exponent = exponents[last];

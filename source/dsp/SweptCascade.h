@@ -74,7 +74,7 @@ private:
     using States = std::array<std::array<std::array<float, 2>, maximumStages>, 2>;
     States mS1 {}, mS2 {};
 
-    std::vector<float> mSweepArguments;
+    std::vector<float> mExponentials;
     std::vector<double> mTangents;
     double mSampleRate = 44100.0;
     float mHighestCutoff = 21609.0f;
