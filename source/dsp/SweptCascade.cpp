@@ -160,6 +160,7 @@ namespace
         constexpr auto lastLane = lanes - Stages;
 
         Lanes s1[(size_t) Channels], s2[(size_t) Channels], y[(size_t) Channels];
+        #pragma GCC unroll 2
         for (int c = 0; c < Channels; ++c)
         {
             s1[c] = pass.s1[c];
@@ -181,6 +182,7 @@ namespace
             const LaneInts running = edge ? ((laneStage <= (LaneInts {} + t)) & (laneStage > (LaneInts {} + (t - n)))) : LaneInts {} - 1;
             const auto out = t - (Stages - 1);
 
+            #pragma GCC unroll 2
             for (int c = 0; c < Channels; ++c)
             {
                 const auto input = (! edge || t < n) ? pass.channels[c][t] : 0.0f;
@@ -212,6 +214,7 @@ namespace
         for (; t < lastStep; ++t)
             step (t, true);
 
+        #pragma GCC unroll 2
         for (int c = 0; c < Channels; ++c)
         {
             caller.s1[c] = s1[c];
