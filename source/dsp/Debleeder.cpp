@@ -2,6 +2,7 @@
 
 #include "core/Config.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -389,8 +390,11 @@ void DebleederProcessor::processChunk (juce::dsp::AudioBlock<float> mainBlock, c
     applyParameterChanges();
 
     auto* on = mOnBuffer.getWritePointer (0);
-    for (int i = 0; i < numSamples; ++i)
-        on[i] = mOnSmoother.getNextValue();
+    if (mOnSmoother.isSmoothing())
+        for (int i = 0; i < numSamples; ++i)
+            on[i] = mOnSmoother.getNextValue();
+    else
+        std::fill (on, on + numSamples, mOnSmoother.getTargetValue());
 
     if (! mOnSmoother.isSmoothing() && on[0] <= 0.0f)
     {

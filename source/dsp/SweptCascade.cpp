@@ -406,7 +406,6 @@ void SweptCascade::snapToZero() noexcept
         for (auto& side : *states)
             for (auto& stage : side)
                 for (auto& value : stage)
-                    if (! (value < -1.0e-8f || value > 1.0e-8f))
-                        value = 0.0f;
+                    value = (value < -1.0e-8f || value > 1.0e-8f) ? value : 0.0f;
 }
 } // namespace ombrel::dsp
