@@ -2,6 +2,7 @@
 
 #include "core/Config.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -21,9 +22,6 @@ namespace
     constexpr float sweepAttackMs = 0.2f;
     constexpr double onRampSeconds = 0.02;
     constexpr float subtractionOffsetPercent = 10.0f;
-
-    // Above this fraction of the sample rate the filter's tangent warps past the Nyquist limit.
-    constexpr double highestCutoffRatio = 0.49;
 
     const auto resonance = static_cast<float> (1.0 / std::sqrt (2.0));
 
@@ -190,13 +188,7 @@ void DebleederProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     mSampleRate = spec.sampleRate;
     mMaximumBlockSize = static_cast<int> (spec.maximumBlockSize);
 
-    for (auto* sweep : { &mLowpassSweep, &mHighpassSweep })
-    {
-        sweep->prepare (spec.sampleRate, 2 * maximumStages);
-        sweep->setResonance (resonance);
-    }
-    mLowpassSweep.setOutput (TptFilter::Output::lowpass);
-    mHighpassSweep.setOutput (TptFilter::Output::highpass);
+    mSweep.prepare (spec.sampleRate, mMaximumBlockSize);
 
     for (auto* subtraction : { &mLowpassSubtraction, &mHighpassSubtraction })
     {
@@ -232,19 +224,20 @@ void DebleederProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 
 void DebleederProcessor::reset() noexcept
 {
-    for (auto* filter : { &mLowpassSweep, &mHighpassSweep, &mLowpassSubtraction, &mHighpassSubtraction })
+    for (auto* filter : { &mLowpassSubtraction, &mHighpassSubtraction })
         filter->reset();
+    mSweep.resetStates();
+    mSweep.forgetTuning();
 
     for (auto* follower : { &mLowpassSweepFollower, &mHighpassSweepFollower, &mLowpassSubtractionFollower, &mHighpassSubtractionFollower })
         follower->reset();
 
     mOnSmoother.setCurrentAndTargetValue (mOnTarget.load());
-    mLowpassSweepExponent = mHighpassSweepExponent = -1.0f;
 }
 
 float DebleederProcessor::limitCutoff (float frequency) const noexcept
 {
-    return juce::jmin (frequency, static_cast<float> (mSampleRate * highestCutoffRatio));
+    return juce::jmin (frequency, static_cast<float> (mSampleRate * SweptCascade::highestCutoffRatio));
 }
 
 void DebleederProcessor::applyParameterChanges() noexcept
@@ -258,7 +251,7 @@ void DebleederProcessor::applyParameterChanges() noexcept
         mLowpassFrequency = mLowpassRange.convertFrom0to1 (1.0f - percent / 100.0f);
         mLowpassSweepActive = mLowpassFrequency < lowestLowpassFrequency;
         mLowpassSweepLogRange = std::log (openLowpassCutoff / mLowpassFrequency);
-        mLowpassSweepExponent = -1.0f;
+        mSweep.setSweep (SweptCascade::lowpass, mLowpassFrequency, mLowpassSweepLogRange);
 
         const auto subtractionPercent = juce::jmin (percent + subtractionOffsetPercent, 100.0f);
         mLowpassSubtraction.setCutoffFrequency (limitCutoff (mLowpassRange.convertFrom0to1 (1.0f - subtractionPercent / 100.0f)));
@@ -270,7 +263,7 @@ void DebleederProcessor::applyParameterChanges() noexcept
         mHighpassFrequency = mHighpassRange.convertFrom0to1 (percent / 100.0f);
         mHighpassSweepActive = mHighpassFrequency > highestHighpassFrequency;
         mHighpassSweepLogRange = std::log (mHighpassFrequency / openHighpassCutoff);
-        mHighpassSweepExponent = -1.0f;
+        mSweep.setSweep (SweptCascade::highpass, openHighpassCutoff, mHighpassSweepLogRange);
 
         mHighpassSubtraction.setCutoffFrequency (limitCutoff (mHighpassFrequency));
     }
@@ -397,14 +390,16 @@ void DebleederProcessor::processChunk (juce::dsp::AudioBlock<float> mainBlock, c
     applyParameterChanges();
 
     auto* on = mOnBuffer.getWritePointer (0);
-    for (int i = 0; i < numSamples; ++i)
-        on[i] = mOnSmoother.getNextValue();
+    if (mOnSmoother.isSmoothing())
+        for (int i = 0; i < numSamples; ++i)
+            on[i] = mOnSmoother.getNextValue();
+    else
+        std::fill (on, on + numSamples, mOnSmoother.getTargetValue());
 
     if (! mOnSmoother.isSmoothing() && on[0] <= 0.0f)
     {
         // At rest and off: nothing runs, and the sweeps start from silence next time.
-        mLowpassSweep.reset();
-        mHighpassSweep.reset();
+        mSweep.resetStates();
         return;
     }
 
@@ -420,63 +415,28 @@ void DebleederProcessor::processChunk (juce::dsp::AudioBlock<float> mainBlock, c
     // Also fills the sweep controls.
     subtract (mainBlock, trigger, on);
 
-    const auto* lowpassOpen = mLowpassSweepControl.getReadPointer (0);
-    const auto* highpassOpen = mHighpassSweepControl.getReadPointer (0);
-
     const auto lowpassActive = mLowpassSweepActive;
     const auto highpassActive = mHighpassSweepActive;
 
     if (! lowpassActive && ! highpassActive)
         return;
 
-    const auto lowpassStages = stageCountFor (mLowpassStageSource);
-    const auto highpassStages = stageCountFor (mHighpassStageSource);
+    // Exponent 1 puts the low-pass at its open end, exponent 0 the high-pass; the off state
+    // (on = 0) is the open state, so the on ramp fades the sweep in and out.
+    auto* lowpassExponents = mLowpassSweepControl.getWritePointer (0);
+    auto* highpassExponents = mHighpassSweepControl.getWritePointer (0);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        lowpassExponents[i] = 1.0f - on[i] * (1.0f - lowpassExponents[i]);
+        highpassExponents[i] = on[i] * (1.0f - highpassExponents[i]);
+    }
 
     float* channels[2] {};
     for (int ch = 0; ch < numChannels; ++ch)
         channels[ch] = mainBlock.getChannelPointer (static_cast<size_t> (ch));
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        // Exponent 1 puts the low-pass at its open end, exponent 0 the high-pass; the off
-        // state (on = 0) is the open state, so the on ramp fades the sweep in and out.
-        if (lowpassActive)
-        {
-            const auto exponent = 1.0f - on[i] * (1.0f - lowpassOpen[i]);
-            if (exponent != mLowpassSweepExponent)
-            {
-                mLowpassSweepExponent = exponent;
-                mLowpassSweep.setCutoffFrequency (limitCutoff (mLowpassFrequency * std::exp (exponent * mLowpassSweepLogRange)));
-            }
-        }
-
-        if (highpassActive)
-        {
-            const auto exponent = on[i] * (1.0f - highpassOpen[i]);
-            if (exponent != mHighpassSweepExponent)
-            {
-                mHighpassSweepExponent = exponent;
-                mHighpassSweep.setCutoffFrequency (limitCutoff (openHighpassCutoff * std::exp (exponent * mHighpassSweepLogRange)));
-            }
-        }
-
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            auto x = channels[ch][i];
-
-            if (lowpassActive)
-                for (int stage = 0; stage < lowpassStages; ++stage)
-                    x = mLowpassSweep.processSample (2 * stage + ch, x);
-
-            if (highpassActive)
-                for (int stage = 0; stage < highpassStages; ++stage)
-                    x = mHighpassSweep.processSample (2 * stage + ch, x);
-
-            channels[ch][i] = x;
-        }
-    }
-
-    mLowpassSweep.snapToZero();
-    mHighpassSweep.snapToZero();
+    mSweep.process (channels, numChannels, numSamples,
+                    lowpassActive ? lowpassExponents : nullptr, stageCountFor (mLowpassStageSource),
+                    highpassActive ? highpassExponents : nullptr, stageCountFor (mHighpassStageSource));
 }
 } // namespace ombrel::dsp

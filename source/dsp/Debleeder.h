@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/SweptCascade.h"
 #include "dsp/TptFilter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -99,7 +100,7 @@ public:
     static const juce::NormalisableRange<float> mLowpassRange;
     static const juce::NormalisableRange<float> mHighpassRange;
 
-    static constexpr int maximumStages = 4;
+    static constexpr int maximumStages = SweptCascade::maximumStages;
 
 private:
     void processChunk (juce::dsp::AudioBlock<float> mainBlock, const float* trigger) noexcept;
@@ -108,7 +109,7 @@ private:
     void subtract (juce::dsp::AudioBlock<float>& mainBlock, const float* trigger, const float* on) noexcept;
     float limitCutoff (float frequency) const noexcept;
 
-    TptFilter mLowpassSweep, mHighpassSweep;
+    SweptCascade mSweep;
     SlewFollower mLowpassSweepFollower, mHighpassSweepFollower;
     SlewFollower mLowpassSubtractionFollower, mHighpassSubtractionFollower;
     TptFilter mLowpassSubtraction, mHighpassSubtraction;
@@ -132,10 +133,6 @@ private:
     float mLowpassStageSource = 1.0f, mHighpassStageSource = 1.0f;
     float mLowpassRelease = 100.0f, mHighpassRelease = 100.0f;
     bool mLowpassSweepActive = false, mHighpassSweepActive = false;
-
-    // Last exponent each sweep filter was tuned with: an unchanged exponent leaves the
-    // coefficients as they are, which saves the tangent while the gate rests.
-    float mLowpassSweepExponent = -1.0f, mHighpassSweepExponent = -1.0f;
 
     double mSampleRate = 0.0;
     int mMaximumBlockSize = 0;

@@ -105,6 +105,11 @@ std::vector<Scenario> scenarios()
         { "debleed-macro-ramps", 48000.0, { 128 }, drumGate + Settings { { "debleed", 0.0f }, { "lpFreq", 50.0f }, { "hpFreq", 50.0f }, { "lpAmount", 2.0f }, { "hpAmount", 2.0f } }, {
               { 0.1, { { "debleed", 1.0f } } }, { 0.22, { { "debleed", 0.0f } } }, { 0.235, { { "debleed", 1.0f } } },
               { 0.3, { { "lpFreq", 80.0f }, { "hpFreq", 20.0f }, { "lpAmount", 0.0f } } } } },
+        { "debleed-stage-counts-change", 48000.0, oddBlocks, drumGate + Settings { { "lpFreq", 60.0f }, { "hpFreq", 45.0f }, { "lpAmount", 0.0f }, { "hpAmount", 2.0f } }, {
+              { 0.09, { { "lpAmount", 2.0f }, { "hpAmount", 1.0f } } }, { 0.17, { { "hpFreq", 0.0f } } },
+              { 0.24, { { "hpFreq", 70.0f }, { "lpFreq", 0.0f }, { "hpRelease", 20.0f } } }, { 0.33, { { "lpFreq", 40.0f }, { "lpAmount", 1.0f } } } } },
+        { "debleed-mixed-stages-mono-96k", 96000.0, oddBlocks, drumGate + Settings { { "lpFreq", 45.0f }, { "hpFreq", 65.0f }, { "lpAmount", 2.0f }, { "hpAmount", 0.0f }, { "lpRelease", 15.0f } }, {
+              { 0.2, { { "lpAmount", 1.0f }, { "hpAmount", 2.0f } } } }, true },
         { "equaliser-moves", 48000.0, { 128 }, drumGate, {
               { 0.1, { { "filterGain1", 6.0f } } }, { 0.2, { { "filterFreq1", 300.0f }, { "filterQual1", 3.0f } } },
               { 0.3, { { "filterGain1", 0.0f }, { "filterType5", 4.0f } } } } },
