@@ -196,7 +196,9 @@ void BrimvaleAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int
     auto& gate = *mGateProcessor;
 
     replaceInvalidSamples (main);
-    main.multiplyBy (decibelsToGainOrMute (mInputGainDb->load()));
+    // At unity nothing changes: skip the pass.
+    if (const auto inputGain = decibelsToGainOrMute (mInputGainDb->load()); inputGain != 1.0f)
+        main.multiplyBy (inputGain);
 
     fillDetector (buffer, main, start, numSamples, numMainChannels);
 

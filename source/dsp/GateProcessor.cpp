@@ -430,7 +430,9 @@ void GateProcessor::processGate (juce::dsp::AudioBlock<float> main) noexcept
     for (size_t c = 0; c < block.getNumChannels(); ++c)
         juce::FloatVectorOperations::multiply (block.getChannelPointer (c), envelope, n);
 
-    mOutputGain.process (juce::dsp::ProcessContextReplacing<float> (block));
+    // Unity and settled: multiplying by 1 changes no sample.
+    if (mOutputGain.isSmoothing() || mOutputGain.getGainLinear() != 1.0f)
+        mOutputGain.process (juce::dsp::ProcessContextReplacing<float> (block));
 
     mDelay.delayByCompensation (block, n);
 }
