@@ -345,12 +345,17 @@ float GateProcessor::releaseTimeMs() const noexcept
     return factors[(size_t) index] * 60000.0f / mTempo.load();
 }
 
-void GateProcessor::detectTrigger() noexcept
+std::pair<float, float> GateProcessor::triggerLevels() const noexcept
 {
     const auto openLevel = settingToGain (mThreshold.load());
     const auto returnDb = mReturn.load();
     const auto closeLevel = returnDb < 100.0f ? openLevel * std::pow (10.0f, -returnDb / 20.0f) : 0.0f;
+    return { openLevel, closeLevel };
+}
 
+void GateProcessor::detectTrigger() noexcept
+{
+    const auto [openLevel, closeLevel] = triggerLevels();
     mHysteresis.process (mAveraged.getReadPointer (0), mTrigger.getWritePointer (0), mLevelSamples, openLevel, closeLevel);
 }
 
@@ -370,8 +375,6 @@ void GateProcessor::processGate (juce::dsp::AudioBlock<float> main) noexcept
     mFlip.setTargetValue (mFlipTarget.load());
     mOutputGain.setGainLinear (mOutputGainTarget.load());
 
-    detectTrigger();
-
     auto* trigger = mTrigger.getWritePointer (0);
     auto* envelope = mEnvelope.getWritePointer (0);
     auto* scratch = mScratch.getWritePointer (0);
@@ -379,8 +382,7 @@ void GateProcessor::processGate (juce::dsp::AudioBlock<float> main) noexcept
     auto* floorGain = mFloorBuffer.getWritePointer (0);
     auto* flip = mFlipBuffer.getWritePointer (0);
 
-    const auto holdSamples = (int) ((mHold.load() * 0.001) * mSampleRate);
-    mHoldStage.process (trigger, envelope, n, holdSamples);
+    const auto holdSamples = std::max (0, (int) ((mHold.load() * 0.001) * mSampleRate));
 
     const auto attackMs = mAttack.load() * attackScale;
     mReleaseFollowerA.setAttackTime (attackMs);
@@ -391,10 +393,16 @@ void GateProcessor::processGate (juce::dsp::AudioBlock<float> main) noexcept
     mReleaseFollowerA.setReleaseTime (releaseMs / (1.0f + 9.0f * curve[0]));
     mReleaseFollowerB.setReleaseTime (releaseMs);
 
+    // Trigger, hold and both release followers in one loop: each waits only on its own last
+    // state, so they overlap instead of taking turns block by block.
+    const auto [openLevel, closeLevel] = triggerLevels();
+    const auto* averaged = mAveraged.getReadPointer (0);
     for (int i = 0; i < n; ++i)
     {
-        scratch[i] = mReleaseFollowerB.process (mReleaseStateB, envelope[i]);
-        envelope[i] = mReleaseFollowerA.process (mReleaseStateA, envelope[i]);
+        trigger[i] = mHysteresis.step (averaged[i], openLevel, closeLevel);
+        const auto held = mHoldStage.step (trigger[i], holdSamples);
+        scratch[i] = mReleaseFollowerB.process (mReleaseStateB, held);
+        envelope[i] = mReleaseFollowerA.process (mReleaseStateA, held);
     }
     JUCE_SNAP_TO_ZERO (mReleaseStateA);
     JUCE_SNAP_TO_ZERO (mReleaseStateB);

@@ -12,6 +12,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <utility>
 
 namespace ombrel::dsp
 {
@@ -136,6 +137,8 @@ public:
 private:
     /** Release time in ms before scaling: the synced length at the current tempo, or the release. */
     float releaseTimeMs() const noexcept;
+    /** The hysteresis' open and close levels for the threshold and return set now. */
+    std::pair<float, float> triggerLevels() const noexcept;
     void updateTransientGains() noexcept;
     int lookaheadToSamples (float ms) const noexcept;
     void configureShapers();

@@ -13,16 +13,18 @@ public:
     void process (const float* levels, float* trigger, int numSamples, float openLevel, float closeLevel) noexcept
     {
         for (int i = 0; i < numSamples; ++i)
-        {
-            const auto x = levels[i];
+            trigger[i] = step (levels[i], openLevel, closeLevel);
+    }
 
-            if (x > openLevel)
-                open = true;
-            else if (! (x > closeLevel))
-                open = false;
+    /** One sample: 1 while open, else 0. */
+    float step (float level, float openLevel, float closeLevel) noexcept
+    {
+        if (level > openLevel)
+            open = true;
+        else if (! (level > closeLevel))
+            open = false;
 
-            trigger[i] = open ? 1.0f : 0.0f;
-        }
+        return open ? 1.0f : 0.0f;
     }
 
     bool isOpen() const noexcept { return open; }
@@ -40,19 +42,25 @@ public:
         holdSamples = std::max (0, holdSamples);
 
         for (int i = 0; i < numSamples; ++i)
-        {
-            const auto triggered = trigger[i] != 0.0f;
+            output[i] = step (trigger[i], holdSamples);
+    }
 
-            if (triggered)
-                counter = 0;
+    /** One sample, with holdSamples at least 0. */
+    float step (float trigger, int holdSamples) noexcept
+    {
+        const auto triggered = trigger != 0.0f;
 
-            output[i] = (! triggered && expired) ? 0.0f : 1.0f;
-            expired = counter >= holdSamples || (! triggered && expired);
+        if (triggered)
+            counter = 0;
 
-            // Saturate: a gate left closed for hours must not overflow the counter.
-            if (counter <= holdSamples)
-                ++counter;
-        }
+        const auto output = (! triggered && expired) ? 0.0f : 1.0f;
+        expired = counter >= holdSamples || (! triggered && expired);
+
+        // Saturate: a gate left closed for hours must not overflow the counter.
+        if (counter <= holdSamples)
+            ++counter;
+
+        return output;
     }
 
 private:
