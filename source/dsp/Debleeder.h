@@ -105,7 +105,8 @@ public:
 private:
     void processChunk (juce::dsp::AudioBlock<float> mainBlock, const float* trigger) noexcept;
     void applyParameterChanges() noexcept;
-    /** Both sides' subtractions in one pass over the block. */
+    /** Both sides' subtractions in one pass over the block; the same pass advances the sweep
+        followers and writes the sweep controls the cascades read afterwards. */
     void subtract (juce::dsp::AudioBlock<float>& mainBlock, const float* trigger, const float* on) noexcept;
     float limitCutoff (float frequency) const noexcept;
 
