@@ -283,6 +283,13 @@ namespace
             case ShaperPass::Output::onsetCurve: runMode<ShaperPass::Output::onsetCurve> (pass); break;
             case ShaperPass::Output::fullCurve:  runMode<ShaperPass::Output::fullCurve> (pass); break;
         }
+
+#if defined(__AVX__)
+        // The rest of the plug-in is built for the baseline instruction set. Wide registers left
+        // with their upper halves in use make every one of its vector instructions wait on them
+        // (seen as a tenfold slower block), and the compiler does not always clear them on return.
+        _mm256_zeroupper();
+#endif
         return true;
     }
 } // namespace

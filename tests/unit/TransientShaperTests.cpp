@@ -448,7 +448,8 @@ TEST_CASE ("The stereo pass gives each channel the curve of a shaper of its own,
         return;
     }
 
-    const auto numSamples = (int) testCase.sampleRate; // a second of drum-like bursts over noise
+    // Ten seconds of drum-like bursts over noise: long enough for a state that drifts to show.
+    const auto numSamples = 10 * (int) testCase.sampleRate;
     juce::Random random (7);
     std::vector<float> channels[2];
     for (auto& channel : channels)
