@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <iterator>
 
 namespace ombrel::dsp::transient_shaper
 {
@@ -59,12 +58,14 @@ bool EnvelopesRatio::runPair (ShaperPass& pass) noexcept
     for (int k = 0; k < numSections; ++k)
     {
         const auto inA = k < sectionsA, inB = k < sectionsB;
-        const auto ca = inA ? a[(size_t) k] : 1.0, cb = inB ? b[(size_t) k] : 1.0;
-        const double sectionCoefficients[] { ca, ca, cb, cb };
-        const double sectionStates[] { inA ? statesA[0][k] : 0.0, inA ? statesA[1][k] : 0.0,
-                                       inB ? statesB[0][k] : 0.0, inB ? statesB[1][k] : 0.0 };
-        std::copy (std::begin (sectionCoefficients), std::end (sectionCoefficients), coefficients + 4 * k);
-        std::copy (std::begin (sectionStates), std::end (sectionStates), states + 4 * k);
+        auto* sectionCoefficients = coefficients + 4 * k;
+        auto* sectionStates = states + 4 * k;
+        sectionCoefficients[0] = sectionCoefficients[1] = inA ? a[(size_t) k] : 1.0;
+        sectionCoefficients[2] = sectionCoefficients[3] = inB ? b[(size_t) k] : 1.0;
+        sectionStates[0] = inA ? statesA[0][k] : 0.0;
+        sectionStates[1] = inA ? statesA[1][k] : 0.0;
+        sectionStates[2] = inB ? statesB[0][k] : 0.0;
+        sectionStates[3] = inB ? statesB[1][k] : 0.0;
     }
 
     pass.numSections = numSections;

@@ -89,8 +89,7 @@ void TransientShaper::applySettings() noexcept
     fatGain.setTargetValue (fatTarget.load());
 }
 
-template <typename T>
-T TransientShaper::curveSample (T scaledRatio, T& onsetState, T& durationState, T& speedState, float fat, float punch, const CurveSettings& settings) const noexcept
+float TransientShaper::curveSample (float scaledRatio, float& onsetState, float& durationState, float& speedState, float fat, float punch, const CurveSettings& settings) const noexcept
 {
     const auto zero = lanes::splat (0.0f, scaledRatio);
 

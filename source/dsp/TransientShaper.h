@@ -90,9 +90,9 @@ private:
         nothing run, where the pass cannot run (the per-channel path then does). */
     bool curveOfPair (const juce::dsp::AudioBlock<const float>& input, juce::dsp::AudioBlock<float>& result, const CurveSettings& settings) noexcept;
 
-    /** The dB curve for one sample of the scaled ratio: a float, or FloatLanes with a channel per lane. */
-    template <typename T>
-    T curveSample (T scaledRatio, T& onsetState, T& durationState, T& speedState, float fat, float punch, const CurveSettings& settings) const noexcept;
+    /** The dB curve for one sample of one channel's scaled ratio, where the stereo pass does not
+        run (it makes the same curve for a channel pair). */
+    float curveSample (float scaledRatio, float& onsetState, float& durationState, float& speedState, float fat, float punch, const CurveSettings& settings) const noexcept;
 
     std::atomic<float> sensitivity { 0.0f };
     std::atomic<float> onsetAttackMs { defaultFollowerAttackMs }, onsetReleaseMs { defaultFollowerReleaseMs };
