@@ -1,5 +1,6 @@
 #include "host/HostedEditor.h"
 
+#include "support/GuiTestSupport.h"
 #include "support/ScreenGrab.h"
 
 #include <catch2/catch.hpp>
@@ -57,15 +58,28 @@ HostedEditorWindow::HostedEditorWindow (juce::AudioPluginInstance& plugin, juce:
 namespace
 {
 /** Delivers every message posted so far: JUCE's X embedding posts calls that refer to itself when
-    the embedded window is configured, and those must run while the embedding still exists. */
+    the embedded window is configured, and those must run while the embedding still exists. The
+    configure events themselves may wait in Xlib's own queue, where the message loop does not look
+    (see test_support::gui::dispatchPendingMessages), and delivering them posts more such calls:
+    so a few rounds, each handing over the queued window events and then running every message
+    up to a marker posted after them. */
 void deliverPostedMessages()
 {
-    auto delivered = std::make_shared<std::atomic<bool>> (false);
-    juce::MessageManager::callAsync ([delivered] { delivered->store (true); });
+    test_support::gui::runMessageLoopFor (20);
 
-    const auto end = juce::Time::getMillisecondCounter() + 2000;
-    while (! delivered->load() && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    for (int round = 0; round < 3; ++round)
+    {
+        auto delivered = std::make_shared<std::atomic<bool>> (false);
+        juce::MessageManager::callAsync ([delivered] { delivered->store (true); });
+
+        const auto end = juce::Time::getMillisecondCounter() + 2000;
+        while (! delivered->load() && juce::Time::getMillisecondCounter() < end)
+        {
+            test_support::gui::dispatchPendingMessages();
+            if (! delivered->load())
+                juce::Thread::sleep (1);
+        }
+    }
 }
 } // namespace
 
