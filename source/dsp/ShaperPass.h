@@ -17,8 +17,9 @@ ShaperPassVariant chosenShaperPassVariant() noexcept;
     One pass of a transient shaper over a channel pair: the 90-degree network, the envelope, its
     ratio to the slow follower and, for a curve, the scaled ratio and the curve's followers, all
     per sample in one loop. The network's sections run as a wavefront, so they do not wait on one
-    another, and the curve of a sample is made two samples after its ratio, so the followers'
-    chains overlap the network's arithmetic of later samples instead of waiting for it.
+    another, and the stages after the envelope (ratio, onset, duration, speed and the curve) each
+    run a few samples behind the one before, so the followers' chains overlap one another and
+    the network's arithmetic instead of waiting for it.
 
     The pass reads its inputs and settings from here and leaves every state it carries on here.
     The arithmetic is that of EnvelopesRatio::process, FilteringSection::process and the

@@ -86,26 +86,32 @@ namespace
         }
     };
 
-    /** What the per-sample loop carries, held in locals so nothing goes through memory. The
-        curve of a sample is made curveLag samples after its ratio: each sample's work is a long
-        chain (network, envelope, four followers), and running the two halves of the chain for
-        different samples lets the processor overlap more of them. */
+    /** What the per-sample loop carries. Each sample's work is a long chain: network, envelope,
+        slow follower and ratio, then the onset, duration and speed followers. Left as one chain
+        per sample, the processor can hold too few samples in flight to overlap them, so the
+        chain is cut into stages that run for samples some way behind one another: within a
+        step, each stage takes a value that an earlier step made and waits only on its own
+        follower's last state. Each follower still sees its samples in order with the same
+        arithmetic, so the results are those of the plain chain. */
     template <ShaperPass::Output Mode>
     struct Carried
     {
-        static constexpr int curveLag = Mode == ShaperPass::Output::ratio ? 0 : 2;
+        static constexpr bool followCurve = Mode == ShaperPass::Output::fullCurve;
+        // How many samples each stage runs behind the envelope (found by measuring).
+        static constexpr int ratioLag = 2, onsetLag = 4, durationLag = 6, speedLag = 8;
+        static constexpr int lastLag = Mode == ShaperPass::Output::ratio ? 0 : (followCurve ? speedLag : durationLag);
+        static constexpr int ringSize = 16; // a power of two above lastLag
 
         explicit Carried (const ShaperPass& p) noexcept
             : pass (p), slow (p.slow), onset (p.onset), duration (p.duration), speed (p.speed)
         {
         }
 
-        /** Makes the curves still owed and leaves the states in the pass. */
+        /** Runs the stages still owed and leaves the states in the pass. */
         void finishBlock (ShaperPass& p) noexcept
         {
-            for (int k = 0; k < curveLag; ++k)
-                if (const auto i = pass.numSamples - curveLag + k; i >= 0)
-                    curve (i, lagged[k]);
+            for (int i = pass.numSamples; i < pass.numSamples + lastLag; ++i)
+                laterStages<true> (i);
 
             slow.storeTo (p.slow);
             onset.storeTo (p.onset);
@@ -122,15 +128,16 @@ namespace
             return Lanes { l, r, l, r };
         }
 
-        /** Everything after the cascades for sample i. */
+        /** Everything after the cascades for sample i. Guarded: some stages' samples may lie
+            outside the block (the first steps); otherwise all are known to lie within it. */
+        template <bool Guarded>
         [[gnu::always_inline]] void finish (int i, Lanes value) noexcept
         {
-            const auto squares = value * value;
-            const auto envelope = magnitudes (squares);
-            const auto ratio = envelope * (1.0f / (slow.process (envelope) + slowEnvelopeGuard));
+            const auto envelope = magnitudes (value * value);
 
             if constexpr (Mode == ShaperPass::Output::ratio)
             {
+                const auto ratio = envelope * (1.0f / (slow.process (envelope) + slowEnvelopeGuard));
                 pass.leftEnvelope[i] = envelope[0];
                 pass.rightEnvelope[i] = envelope[1];
                 pass.leftOutput[i] = ratio[0];
@@ -138,42 +145,60 @@ namespace
             }
             else
             {
-                const auto scaled = maximum ((ratio - pass.ratioOffset) * pass.ratioScale, splat (0.0f));
-
-                if (i >= curveLag)
-                    curve (i - curveLag, lagged[0]);
-                for (int k = 0; k + 1 < curveLag; ++k)
-                    lagged[k] = lagged[k + 1];
-                lagged[curveLag - 1] = scaled;
+                envelopes[slot (i)] = envelope;
+                laterStages<Guarded> (i);
             }
         }
 
-        /** The curve of sample i from its scaled ratio. */
-        [[gnu::always_inline]] void curve (int i, Floats scaled) noexcept
+        [[gnu::always_inline]] static int slot (int i) noexcept { return i & (ringSize - 1); }
+
+        /** The stages after the envelope made for sample i, each for its own earlier sample. */
+        template <bool Guarded>
+        [[gnu::always_inline]] void laterStages (int i) noexcept
         {
+            const auto n = pass.numSamples;
+            const auto within = [n] (int k) __attribute__ ((always_inline)) { return ! Guarded || (k >= 0 && k < n); };
             const auto zero = splat (0.0f);
 
-            // Onset curve: how far the scaled ratio rises above the sensitivity.
-            const auto onsetValue = onset.process (clamp (scaled - pass.threshold, zero, splat (1.0f)));
-            auto result = pass.fat[i] * onsetValue;
-
-            if constexpr (Mode == ShaperPass::Output::fullCurve)
+            if (const auto k = i - lastLag; within (k))
             {
-                // Follow curve: a held copy of the onset, capped, minus the onset itself.
-                auto held = duration.process (pass.followCeiling * onsetValue);
-                held = minimum (10.0f * held, splat (pass.followCeiling));
-                const auto followInput = maximum (held - onsetValue, zero) * pass.followNormaliser;
-                const auto followValue = speed.process (followInput);
-                result = result + pass.punch[i] * followValue;
+                const auto onsetValue = onsets[slot (k)];
+                auto result = pass.fat[k] * onsetValue;
+                if constexpr (followCurve)
+                    result = result + pass.punch[k] * speed.process (follows[slot (k)]);
+                pass.leftOutput[k] = result[0];
+                pass.rightOutput[k] = result[1];
             }
 
-            pass.leftOutput[i] = result[0];
-            pass.rightOutput[i] = result[1];
+            if constexpr (followCurve)
+            {
+                if (const auto k = i - durationLag; within (k))
+                {
+                    // Follow curve: a held copy of the onset, capped, minus the onset itself.
+                    const auto onsetValue = onsets[slot (k)];
+                    auto held = duration.process (pass.followCeiling * onsetValue);
+                    held = minimum (10.0f * held, splat (pass.followCeiling));
+                    follows[slot (k)] = maximum (held - onsetValue, zero) * pass.followNormaliser;
+                }
+            }
+
+            if (const auto k = i - onsetLag; within (k))
+            {
+                // Onset curve: how far the scaled ratio rises above the sensitivity.
+                onsets[slot (k)] = onset.process (clamp (scaleds[slot (k)] - pass.threshold, zero, splat (1.0f)));
+            }
+
+            if (const auto k = i - ratioLag; within (k))
+            {
+                const auto envelope = envelopes[slot (k)];
+                const auto ratio = envelope * (1.0f / (slow.process (envelope) + slowEnvelopeGuard));
+                scaleds[slot (k)] = maximum ((ratio - pass.ratioOffset) * pass.ratioScale, zero);
+            }
         }
 
         const ShaperPass pass;
         FollowerLanes slow, onset, duration, speed;
-        Floats lagged[(decltype (sizeof 0)) (curveLag > 0 ? curveLag : 1)] {};
+        Floats envelopes[ringSize], scaleds[ringSize], onsets[ringSize], follows[ringSize];
     };
 
     /** A cascade of fixed length, run as a wavefront: at step t section k takes sample t - k, the
@@ -184,7 +209,8 @@ namespace
     template <int Sections, ShaperPass::Output Mode>
     void runFixed (ShaperPass& pass) noexcept
     {
-        Carried<Mode> carried (pass);
+        using Run = Carried<Mode>;
+        Run carried (pass);
         const auto n = pass.numSamples;
         constexpr auto size = (decltype (sizeof 0)) Sections;
         Lanes a[size], s[size], v[size] {};
@@ -208,7 +234,7 @@ namespace
                 if (t - k >= 0 && t - k < n)
                     section (k, t);
             if (t - (Sections - 1) >= 0 && t - (Sections - 1) < n)
-                carried.finish (t - (Sections - 1), v[Sections - 1]);
+                carried.template finish<true> (t - (Sections - 1), v[Sections - 1]);
         };
 
         const auto lastStep = n + Sections - 1;
@@ -216,12 +242,21 @@ namespace
         for (; t < (Sections - 1 < lastStep ? Sections - 1 : lastStep); ++t)
             edgeStep (t);
 
+        // The first steps' later stages may still fall before the block's start.
+        for (; t < n && t < Sections - 1 + Run::lastLag; ++t)
+        {
+#pragma GCC unroll 32
+            for (int k = Sections - 1; k >= 0; --k)
+                section (k, t);
+            carried.template finish<true> (t - (Sections - 1), v[Sections - 1]);
+        }
+
         for (; t < n; ++t)
         {
 #pragma GCC unroll 32
             for (int k = Sections - 1; k >= 0; --k)
                 section (k, t);
-            carried.finish (t - (Sections - 1), v[Sections - 1]);
+            carried.template finish<false> (t - (Sections - 1), v[Sections - 1]);
         }
 
         for (; t < lastStep; ++t)
@@ -250,7 +285,7 @@ namespace
                     pass.states[4 * k + lane] = state[lane];
                 value = output;
             }
-            carried.finish (i, value);
+            carried.template finish<true> (i, value);
         }
         carried.finishBlock (pass);
     }
