@@ -298,7 +298,7 @@ void GateProcessor::shapeDetector (juce::dsp::AudioBlock<float> detector) noexce
 {
     const auto n = clampToBlock (detector, mMaxBlockSize);
     auto block = detector.getSubBlock (0, (size_t) n);
-    const auto curve = mDetectorShaper.processContinuous (block);
+    const auto curve = mDetectorShaper.processContinuous (block, transient_shaper::TransientShaper::FlatCurve::skipped);
     if (! mDetectorShaper.lastCurveIsFlat())
         applyDecibelCurve (block, curve, n);
 }
@@ -307,7 +307,7 @@ void GateProcessor::shapeMain (juce::dsp::AudioBlock<float> main) noexcept
 {
     const auto n = clampToBlock (main, mMaxBlockSize);
     auto block = main.getSubBlock (0, (size_t) n);
-    const auto curve = mMainShaper.processContinuous (block);
+    const auto curve = mMainShaper.processContinuous (block, transient_shaper::TransientShaper::FlatCurve::skipped);
     if (! mMainShaper.lastCurveIsFlat())
         applyDecibelCurve (block, curve, n);
 }

@@ -70,6 +70,10 @@ struct ShaperPass
     const float* fat = nullptr;   ///< gain on the onset curve per sample, in dB
     const float* punch = nullptr; ///< gain on the follow curve per sample, in dB (fullCurve)
 
+    /** For a curve: false when nobody reads it (both gains rest at 0 dB, so it is 0 dB whatever
+        the analysis finds). Every state still moves on as when it is written. */
+    bool curveWritten = true;
+
     /** The ratio (Output::ratio) or the curve in dB, per channel. */
     float* leftOutput = nullptr;
     float* rightOutput = nullptr;

@@ -93,13 +93,15 @@ namespace
         step, each stage takes a value that an earlier step made and waits only on its own
         follower's last state. Each follower still sees its samples in order with the same
         arithmetic, so the results are those of the plain chain. */
-    template <ShaperPass::Output Mode>
+    template <ShaperPass::Output Mode, bool CurveWritten>
     struct Carried
     {
         static constexpr bool followCurve = Mode == ShaperPass::Output::fullCurve;
+        // Without a written curve, an onset curve's last stage has nothing left to do.
+        static constexpr bool finalStage = CurveWritten || followCurve;
         // How many samples each stage runs behind the envelope (found by measuring).
         static constexpr int ratioLag = 2, onsetLag = 4, durationLag = 6, speedLag = 8;
-        static constexpr int lastLag = Mode == ShaperPass::Output::ratio ? 0 : (followCurve ? speedLag : durationLag);
+        static constexpr int lastLag = Mode == ShaperPass::Output::ratio ? 0 : (followCurve ? speedLag : (finalStage ? durationLag : onsetLag));
         static constexpr int ringSize = 16; // a power of two above lastLag
 
         explicit Carried (const ShaperPass& p) noexcept
@@ -160,14 +162,24 @@ namespace
             const auto within = [n] (int k) __attribute__ ((always_inline)) { return ! Guarded || (k >= 0 && k < n); };
             const auto zero = splat (0.0f);
 
-            if (const auto k = i - lastLag; within (k))
+            if constexpr (finalStage)
             {
-                const auto onsetValue = onsets[slot (k)];
-                auto result = pass.fat[k] * onsetValue;
-                if constexpr (followCurve)
-                    result = result + pass.punch[k] * speed.process (follows[slot (k)]);
-                pass.leftOutput[k] = result[0];
-                pass.rightOutput[k] = result[1];
+                if (const auto k = i - lastLag; within (k))
+                {
+                    if constexpr (CurveWritten)
+                    {
+                        const auto onsetValue = onsets[slot (k)];
+                        auto result = pass.fat[k] * onsetValue;
+                        if constexpr (followCurve)
+                            result = result + pass.punch[k] * speed.process (follows[slot (k)]);
+                        pass.leftOutput[k] = result[0];
+                        pass.rightOutput[k] = result[1];
+                    }
+                    else
+                    {
+                        speed.process (follows[slot (k)]);
+                    }
+                }
             }
 
             if constexpr (followCurve)
@@ -206,10 +218,10 @@ namespace
         they run side by side instead of one after another; each section still sees its samples in
         order with the same arithmetic, so the outputs are those of the plain cascade. Coefficients,
         states and the values in flight stay in registers for the block. */
-    template <int Sections, ShaperPass::Output Mode>
+    template <int Sections, ShaperPass::Output Mode, bool CurveWritten>
     void runFixed (ShaperPass& pass) noexcept
     {
-        using Run = Carried<Mode>;
+        using Run = Carried<Mode, CurveWritten>;
         Run carried (pass);
         const auto n = pass.numSamples;
         constexpr auto size = (decltype (sizeof 0)) Sections;
@@ -268,10 +280,10 @@ namespace
         carried.finishBlock (pass);
     }
 
-    template <ShaperPass::Output Mode>
+    template <ShaperPass::Output Mode, bool CurveWritten>
     void runAnyLength (ShaperPass& pass) noexcept
     {
-        Carried<Mode> carried (pass);
+        Carried<Mode, CurveWritten> carried (pass);
         for (int i = 0; i < pass.numSamples; ++i)
         {
             auto value = carried.input (i);
@@ -290,18 +302,27 @@ namespace
         carried.finishBlock (pass);
     }
 
-    template <ShaperPass::Output Mode>
+    template <ShaperPass::Output Mode, bool CurveWritten = true>
     void runMode (ShaperPass& pass) noexcept
     {
         switch (pass.numSections)
         {
-            case 6:  runFixed<6, Mode> (pass); break;
-            case 7:  runFixed<7, Mode> (pass); break;
-            case 8:  runFixed<8, Mode> (pass); break;
-            case 9:  runFixed<9, Mode> (pass); break;
-            case 10: runFixed<10, Mode> (pass); break;
-            default: runAnyLength<Mode> (pass); break;
+            case 6:  runFixed<6, Mode, CurveWritten> (pass); break;
+            case 7:  runFixed<7, Mode, CurveWritten> (pass); break;
+            case 8:  runFixed<8, Mode, CurveWritten> (pass); break;
+            case 9:  runFixed<9, Mode, CurveWritten> (pass); break;
+            case 10: runFixed<10, Mode, CurveWritten> (pass); break;
+            default: runAnyLength<Mode, CurveWritten> (pass); break;
         }
+    }
+
+    template <ShaperPass::Output Mode>
+    void runCurve (ShaperPass& pass) noexcept
+    {
+        if (pass.curveWritten)
+            runMode<Mode, true> (pass);
+        else
+            runMode<Mode, false> (pass);
     }
 
     bool runKernel (ShaperPass& pass) noexcept
@@ -315,8 +336,8 @@ namespace
         switch (pass.output)
         {
             case ShaperPass::Output::ratio:      runMode<ShaperPass::Output::ratio> (pass); break;
-            case ShaperPass::Output::onsetCurve: runMode<ShaperPass::Output::onsetCurve> (pass); break;
-            case ShaperPass::Output::fullCurve:  runMode<ShaperPass::Output::fullCurve> (pass); break;
+            case ShaperPass::Output::onsetCurve: runCurve<ShaperPass::Output::onsetCurve> (pass); break;
+            case ShaperPass::Output::fullCurve:  runCurve<ShaperPass::Output::fullCurve> (pass); break;
         }
 
 #if defined(__AVX__)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ombrel::dsp::transient_shaper
 {
@@ -110,7 +111,7 @@ float TransientShaper::curveSample (float scaledRatio, float& onsetState, float&
     return fat * onsetValue + punch * followValue;
 }
 
-juce::dsp::AudioBlock<float> TransientShaper::processContinuous (const juce::dsp::AudioBlock<const float>& input) noexcept
+juce::dsp::AudioBlock<float> TransientShaper::processContinuous (const juce::dsp::AudioBlock<const float>& input, FlatCurve flatCurve) noexcept
 {
     const auto channels = std::min ((int) input.getNumChannels(), output.getNumChannels());
     const auto numSamples = std::min ((int) input.getNumSamples(), output.getNumSamples());
@@ -130,12 +131,15 @@ juce::dsp::AudioBlock<float> TransientShaper::processContinuous (const juce::dsp
     const auto fatAtRest = ! fatGain.isSmoothing() && fatGain.getCurrentValue() == 0.0f;
     lastFlat = fatAtRest && (punchAtRest || ! followCurveUsed);
 
-    auto* punch = punchBuffer.getWritePointer (0);
-    auto* fat = fatBuffer.getWritePointer (0);
-    for (int i = 0; i < numSamples; ++i)
+    // A settled gain gives its target for every sample.
+    for (auto [gain, buffer] : { std::pair { &punchGain, &punchBuffer }, std::pair { &fatGain, &fatBuffer } })
     {
-        punch[i] = punchGain.getNextValue();
-        fat[i] = fatGain.getNextValue();
+        auto* values = buffer->getWritePointer (0);
+        if (gain->isSmoothing())
+            for (int i = 0; i < numSamples; ++i)
+                values[i] = gain->getNextValue();
+        else
+            juce::FloatVectorOperations::fill (values, gain->getTargetValue(), numSamples);
     }
 
     const auto threshold = sensitivity.load();
@@ -145,12 +149,15 @@ juce::dsp::AudioBlock<float> TransientShaper::processContinuous (const juce::dsp
 
     const CurveSettings settings { threshold, followCeiling, followNormaliser };
 
-    if (channels == 2 && curveOfPair (input, result, settings))
-        return result;
+    const auto curveWritten = ! (lastFlat && flatCurve == FlatCurve::skipped);
+    if (channels == 2 && curveOfPair (input, result, settings, curveWritten))
+        return curveWritten ? result : juce::dsp::AudioBlock<float> {};
 
     // Scaled envelope ratio per channel, written straight into the output block.
     section.process (input.getSubsetChannelBlock (0, (size_t) channels).getSubBlock (0, (size_t) numSamples), result);
 
+    const auto* punch = punchBuffer.getReadPointer (0);
+    const auto* fat = fatBuffer.getReadPointer (0);
     for (int channel = 0; channel < channels; ++channel)
     {
         auto* curve = result.getChannelPointer ((size_t) channel);
@@ -163,7 +170,8 @@ juce::dsp::AudioBlock<float> TransientShaper::processContinuous (const juce::dsp
     return result;
 }
 
-bool TransientShaper::curveOfPair (const juce::dsp::AudioBlock<const float>& input, juce::dsp::AudioBlock<float>& result, const CurveSettings& settings) noexcept
+bool TransientShaper::curveOfPair (const juce::dsp::AudioBlock<const float>& input, juce::dsp::AudioBlock<float>& result, const CurveSettings& settings,
+                                   bool curveWritten) noexcept
 {
     const auto follower = [] (const PeakFollower& f, const std::vector<float>& states)
     {
@@ -186,6 +194,7 @@ bool TransientShaper::curveOfPair (const juce::dsp::AudioBlock<const float>& inp
     pass.punch = punchBuffer.getReadPointer (0);
     pass.leftOutput = result.getChannelPointer (0);
     pass.rightOutput = result.getChannelPointer (1);
+    pass.curveWritten = curveWritten;
 
     if (! section.runPair (pass))
         return false;

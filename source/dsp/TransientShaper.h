@@ -37,9 +37,17 @@ public:
     /** Clears followers, allpass states and jumps the gains to their targets. */
     void reset() noexcept;
 
+    /** What to do with a curve that is 0 dB because both gains rest at exactly 0 dB. */
+    enum class FlatCurve
+    {
+        written,
+        skipped ///< not written, an empty view is returned; the states move on all the same
+    };
+
     /** Audio thread: the gain in dB per channel and sample for the input (at most the prepared
         channels and block size). The view stays valid until the next call. */
-    juce::dsp::AudioBlock<float> processContinuous (const juce::dsp::AudioBlock<const float>& input) noexcept;
+    juce::dsp::AudioBlock<float> processContinuous (const juce::dsp::AudioBlock<const float>& input,
+                                                    FlatCurve flatCurve = FlatCurve::written) noexcept;
 
     // Settings, from any thread.
     void setSensitivity (float newSensitivity) noexcept { sensitivity.store (newSensitivity); }
@@ -64,8 +72,8 @@ public:
         multiplies away, is then not computed at all. Call before processing starts. */
     void setFollowCurveUnused() noexcept { followCurveUsed = false; }
 
-    /** True when the last processContinuous returned 0 dB everywhere because both gains rest at
-        exactly 0 dB; the caller may then skip applying the curve. The analysis still ran, so the
+    /** True when the last processContinuous returned 0 dB everywhere (or, FlatCurve::skipped,
+        nothing) because both gains rest at exactly 0 dB; the caller may then skip applying it. The analysis still ran, so the
         shaper carries on exactly as if the curve had been applied. */
     bool lastCurveIsFlat() const noexcept { return lastFlat; }
 
@@ -88,7 +96,8 @@ private:
 
     /** The whole analysis and curve of channels 0 and 1 in one pass, into result; false, with
         nothing run, where the pass cannot run (the per-channel path then does). */
-    bool curveOfPair (const juce::dsp::AudioBlock<const float>& input, juce::dsp::AudioBlock<float>& result, const CurveSettings& settings) noexcept;
+    bool curveOfPair (const juce::dsp::AudioBlock<const float>& input, juce::dsp::AudioBlock<float>& result, const CurveSettings& settings,
+                      bool curveWritten) noexcept;
 
     /** The dB curve for one sample of one channel's scaled ratio, where the stereo pass does not
         run (it makes the same curve for a channel pair). */

@@ -500,3 +500,82 @@ TEST_CASE ("The stereo pass gives each channel the curve of a shaper of its own,
     CHECK (moved); // the material does move the curve
     CHECK (largest <= testCase.limitDb);
 }
+
+TEST_CASE ("A shaper that skips its flat curve wakes up where one that writes it does", "[transient]")
+{
+    // While both gains rest at 0 dB the pass may leave the curve unwritten; its states must
+    // move on all the same, which shows once the gains leave 0 dB: from then on the curves
+    // of the two shapers must be the same to the last bit.
+    struct Case { ShaperPassVariant variant; bool followCurveUsed; int blockSize; };
+    const auto testCase = GENERATE (Case { ShaperPassVariant::plain, true, 128 },
+                                    Case { ShaperPassVariant::plain, false, 5 },
+                                    Case { ShaperPassVariant::avx2, true, 64 },
+                                    Case { ShaperPassVariant::avx512, true, 128 },
+                                    Case { ShaperPassVariant::avx512, false, 1 });
+    CAPTURE ((int) testCase.variant, testCase.followCurveUsed, testCase.blockSize);
+
+    if (! canRun (testCase.variant))
+    {
+        WARN ("this CPU cannot run the variant; not compared");
+        return;
+    }
+
+    const auto makeShaper = [&]
+    {
+        auto shaper = std::make_unique<TransientShaper>();
+        shaper->setSensitivity (gateSensitivity);
+        if (! testCase.followCurveUsed)
+            shaper->setFollowCurveUnused();
+        shaper->setup ({ 48000.0, (juce::uint32) testCase.blockSize, 2 });
+        shaper->setPassVariant (testCase.variant);
+        return shaper;
+    };
+    auto writing = makeShaper();
+    auto skipping = makeShaper();
+
+    const auto numSamples = 48000;
+    const auto wakeUp = 30000;
+    juce::AudioBuffer<float> input (2, numSamples);
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const auto sinceHit = n % 7000;
+        const auto hit = 0.8f * std::exp (-0.002f * (float) sinceHit) * (float) std::sin (0.07 * sinceHit);
+        input.setSample (0, n, hit);
+        input.setSample (1, n, 0.5f * hit);
+    }
+
+    bool skipped = false, moved = false;
+    float largest = 0.0f;
+    for (int start = 0; start < numSamples; start += testCase.blockSize)
+    {
+        const auto n = std::min (testCase.blockSize, numSamples - start);
+        if (start >= wakeUp)
+            for (auto* shaper : { writing.get(), skipping.get() })
+            {
+                shaper->setFatGain (6.0f);
+                shaper->setPunchGain (testCase.followCurveUsed ? 4.0f : 0.0f);
+            }
+
+        const auto block = juce::dsp::AudioBlock<const float> (input).getSubBlock ((size_t) start, (size_t) n);
+        const auto written = writing->processContinuous (block);
+        const auto other = skipping->processContinuous (block, TransientShaper::FlatCurve::skipped);
+
+        if (start < wakeUp)
+        {
+            skipped = skipped || other.getNumSamples() == 0;
+            continue;
+        }
+
+        REQUIRE (other.getNumSamples() == written.getNumSamples());
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+            {
+                largest = std::max (largest, std::abs (written.getSample (c, i) - other.getSample (c, i)));
+                moved = moved || written.getSample (c, i) > 1.0f;
+            }
+    }
+
+    CHECK (skipped);
+    CHECK (moved);
+    CHECK (largest == 0.0f);
+}
