@@ -17,15 +17,8 @@ void RmsAverager::reset() noexcept
 {
     std::fill (ring.begin(), ring.end(), 0.0f);
     sum = 0.0;
+    lapTotal = 0.0;
     writeIndex = 0;
-}
-
-void RmsAverager::rebuildSum() noexcept
-{
-    double total = 0.0;
-    for (auto value : ring)
-        total += (double) value;
-    sum = total * scale;
 }
 
 void RmsAverager::process (const float* input, float* output, int numSamples) noexcept
@@ -44,11 +37,14 @@ void RmsAverager::process (const float* input, float* output, int numSamples) no
         auto& slot = values[writeIndex];
         sum += ((double) x - (double) slot) * scale;
         slot = x;
+        lapTotal += (double) x;
 
         if (++writeIndex == length)
         {
+            // A lap is complete: the ring now holds exactly this lap's values.
             writeIndex = 0;
-            rebuildSum();
+            sum = lapTotal * scale;
+            lapTotal = 0.0;
         }
 
         output[i] = (float) std::max (sum, 0.0);

@@ -170,6 +170,22 @@ TEST_CASE ("The level averager gives the mean magnitude of the last millisecond"
         CHECK (silent.back() == 0.0f);
     }
 
+    SECTION ("a reset or a new preparation in the middle of a lap forgets that lap")
+    {
+        // Stop a few samples into a lap, so the lap's partial total is not 0.
+        std::vector<float> loud (length + 5, 0.75f), scratch (loud.size());
+        std::vector<float> silence (2 * length, 0.0f), silent (silence.size());
+
+        for (auto restart : { +[] (ombrel::dsp::RmsAverager& a) { a.reset(); },
+                              +[] (ombrel::dsp::RmsAverager& a) { a.prepare (length); } })
+        {
+            averager.process (loud.data(), scratch.data(), (int) loud.size());
+            restart (averager);
+            averager.process (silence.data(), silent.data(), (int) silence.size());
+            CHECK (std::all_of (silent.begin(), silent.end(), [] (float y) { return y == 0.0f; }));
+        }
+    }
+
     SECTION ("a rate below 1 kHz still averages over at least one sample")
     {
         averager.prepare (0);

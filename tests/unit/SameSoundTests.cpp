@@ -110,6 +110,10 @@ std::vector<Scenario> scenarios()
               { 0.24, { { "hpFreq", 70.0f }, { "lpFreq", 0.0f }, { "hpRelease", 20.0f } } }, { 0.33, { { "lpFreq", 40.0f }, { "lpAmount", 1.0f } } } } },
         { "debleed-mixed-stages-mono-96k", 96000.0, oddBlocks, drumGate + Settings { { "lpFreq", 45.0f }, { "hpFreq", 65.0f }, { "lpAmount", 2.0f }, { "hpAmount", 0.0f }, { "lpRelease", 15.0f } }, {
               { 0.2, { { "lpAmount", 1.0f }, { "hpAmount", 2.0f } } } }, true },
+        { "gate-moves", 44100.0, oddBlocks, drumGate, {
+              { 0.08, { { "curve", 40.0f } } }, { 0.14, { { "curve", 100.0f }, { "floor", -60.0f } } },
+              { 0.2, { { "flip", 1.0f } } }, { 0.26, { { "flip", 0.0f }, { "attack", 10.0f }, { "release", 120.0f } } },
+              { 0.33, { { "hold", 1.0f }, { "floor", -80.0f }, { "return", 3.0f } } } } },
         { "equaliser-moves", 48000.0, { 128 }, drumGate, {
               { 0.1, { { "filterGain1", 6.0f } } }, { 0.2, { { "filterFreq1", 300.0f }, { "filterQual1", 3.0f } } },
               { 0.3, { { "filterGain1", 0.0f }, { "filterType5", 4.0f } } } } },
