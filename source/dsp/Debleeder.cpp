@@ -317,15 +317,35 @@ void DebleederProcessor::subtract (juce::dsp::AudioBlock<float>& mainBlock, cons
     auto highpassSweepState = mHighpassSweepFollower.getState (0);
     auto* lowpassOpen = mLowpassSweepControl.getWritePointer (0);
     auto* highpassOpen = mHighpassSweepControl.getWritePointer (0);
+    const auto lowpassMotion = mLowpassSubtractionFollower.getMotion();
+    const auto highpassMotion = mHighpassSubtractionFollower.getMotion();
+    const auto lowpassSweepMotion = mLowpassSweepFollower.getMotion();
+    const auto highpassSweepMotion = mHighpassSweepFollower.getMotion();
+
+    // With equal releases on both sides (the default) each side's follower has the other's
+    // coefficients; once their states are equal they stay equal, and one does for both.
+    const auto sidesAgree = lowpassMotion == highpassMotion && lowpassState == highpassState
+                            && lowpassSweepMotion == highpassSweepMotion && lowpassSweepState == highpassSweepState;
+
     // Inlined, so that the four states stay in registers.
-    const auto advanceControls = [&] (int i, float& lowpassControl, float& highpassControl) __attribute__ ((always_inline))
+    const auto advanceControls = [&] (int i, float& lowpassControl, float& highpassControl, auto agree) __attribute__ ((always_inline))
     {
-        lowpassState = mLowpassSubtractionFollower.advance (lowpassState, trigger[i]);
-        highpassState = mHighpassSubtractionFollower.advance (highpassState, trigger[i]);
+        lowpassState = lowpassMotion.advance (lowpassState, trigger[i]);
         lowpassControl = on[i] * (1.0f - lowpassState);
-        highpassControl = on[i] * (1.0f - highpassState);
-        lowpassOpen[i] = lowpassSweepState = mLowpassSweepFollower.advance (lowpassSweepState, trigger[i]);
-        highpassOpen[i] = highpassSweepState = mHighpassSweepFollower.advance (highpassSweepState, trigger[i]);
+        lowpassOpen[i] = lowpassSweepState = lowpassSweepMotion.advance (lowpassSweepState, trigger[i]);
+
+        if constexpr (decltype (agree)::value)
+        {
+            highpassState = lowpassState;
+            highpassControl = lowpassControl;
+            highpassOpen[i] = highpassSweepState = lowpassSweepState;
+        }
+        else
+        {
+            highpassState = highpassMotion.advance (highpassState, trigger[i]);
+            highpassControl = on[i] * (1.0f - highpassState);
+            highpassOpen[i] = highpassSweepState = highpassSweepMotion.advance (highpassSweepState, trigger[i]);
+        }
     };
 
     // Each side takes away its filtered part; the high-pass side filters what the low-pass side left.
@@ -336,17 +356,27 @@ void DebleederProcessor::subtract (juce::dsp::AudioBlock<float>& mainBlock, cons
         auto* right = mainBlock.getChannelPointer (1);
         auto lowpassStates = mLowpassSubtraction.getPairState();
         auto highpassStates = mHighpassSubtraction.getPairState();
+        const auto lowpassFilter = mLowpassSubtraction.getPairCoefficients();
+        const auto highpassFilter = mHighpassSubtraction.getPairCoefficients();
 
-        for (int i = 0; i < numSamples; ++i)
+        const auto run = [&] (auto agree) __attribute__ ((always_inline))
         {
-            float lowpassControl, highpassControl;
-            advanceControls (i, lowpassControl, highpassControl);
-            FloatLanes x { left[i], right[i] };
-            x = x - mLowpassSubtraction.processPair (lowpassStates, x) * lowpassControl;
-            x = x - mHighpassSubtraction.processPair (highpassStates, x) * highpassControl;
-            left[i] = x[0];
-            right[i] = x[1];
-        }
+            for (int i = 0; i < numSamples; ++i)
+            {
+                float lowpassControl, highpassControl;
+                advanceControls (i, lowpassControl, highpassControl, agree);
+                FloatLanes x { left[i], right[i] };
+                x = x - lowpassFilter.process (lowpassStates, x) * lowpassControl;
+                x = x - highpassFilter.process (highpassStates, x) * highpassControl;
+                left[i] = x[0];
+                right[i] = x[1];
+            }
+        };
+
+        if (sidesAgree)
+            run (std::true_type {});
+        else
+            run (std::false_type {});
 
         mLowpassSubtraction.setPairState (lowpassStates);
         mHighpassSubtraction.setPairState (highpassStates);
@@ -356,7 +386,7 @@ void DebleederProcessor::subtract (juce::dsp::AudioBlock<float>& mainBlock, cons
         auto* lowpassControl = mLowpassSubtractionControl.getWritePointer (0);
         auto* highpassControl = mHighpassSubtractionControl.getWritePointer (0);
         for (int i = 0; i < numSamples; ++i)
-            advanceControls (i, lowpassControl[i], highpassControl[i]);
+            advanceControls (i, lowpassControl[i], highpassControl[i], std::false_type {});
 
         for (int ch = 0; ch < numChannels; ++ch)
         {

@@ -30,12 +30,28 @@ public:
 
     float processSample (int channel, float input) noexcept;
 
-    /** The state after one more input sample, from a given state (the follower is not changed). */
-    float advance (float state, float input) const noexcept
+    /** The coefficients alone, as a value: a loop that holds a copy keeps them in registers. */
+    struct Motion
     {
-        const auto delta = (input - state) * (input > state ? mRiseCoefficient : mFallCoefficient);
-        return state + juce::jlimit (mMaximumFall, mMaximumRise, delta);
-    }
+        float rise, fall, maximumRise, maximumFall;
+
+        /** The state after one more input sample, from a given state. */
+        float advance (float state, float input) const noexcept
+        {
+            const auto delta = (input - state) * (input > state ? rise : fall);
+            return state + juce::jlimit (maximumFall, maximumRise, delta);
+        }
+
+        bool operator== (const Motion& other) const noexcept
+        {
+            return rise == other.rise && fall == other.fall && maximumRise == other.maximumRise && maximumFall == other.maximumFall;
+        }
+    };
+
+    Motion getMotion() const noexcept { return { mRiseCoefficient, mFallCoefficient, mMaximumRise, mMaximumFall }; }
+
+    /** The state after one more input sample, from a given state (the follower is not changed). */
+    float advance (float state, float input) const noexcept { return getMotion().advance (state, input); }
 
     float getState (int channel) const noexcept { return mState[static_cast<size_t> (channel)]; }
     void setState (int channel, float value) noexcept { mState[static_cast<size_t> (channel)] = value; }

@@ -388,49 +388,76 @@ void GateProcessor::processGate (juce::dsp::AudioBlock<float> main) noexcept
     mReleaseFollowerA.setAttackTime (attackMs);
     mReleaseFollowerB.setAttackTime (attackMs);
 
+    const auto curveSettled = ! mCurve.isSmoothing();
     render (mCurve, curve, n);
     const auto releaseMs = releaseTimeMs() * releaseScale;
     mReleaseFollowerA.setReleaseTime (releaseMs / (1.0f + 9.0f * curve[0]));
     mReleaseFollowerB.setReleaseTime (releaseMs);
 
-    // Trigger, hold and both release followers in one loop: each waits only on its own last
-    // state, so they overlap instead of taking turns block by block.
     const auto [openLevel, closeLevel] = triggerLevels();
     const auto* averaged = mAveraged.getReadPointer (0);
-    for (int i = 0; i < n; ++i)
-    {
-        trigger[i] = mHysteresis.step (averaged[i], openLevel, closeLevel);
-        const auto held = mHoldStage.step (trigger[i], holdSamples);
-        scratch[i] = mReleaseFollowerB.process (mReleaseStateB, held);
-        envelope[i] = mReleaseFollowerA.process (mReleaseStateA, held);
-    }
-    JUCE_SNAP_TO_ZERO (mReleaseStateA);
-    JUCE_SNAP_TO_ZERO (mReleaseStateB);
 
-    // envelope = c A + (1 - c) B = B + c (A - B)
-    juce::FloatVectorOperations::subtract (envelope, scratch, n);
-    juce::FloatVectorOperations::multiply (envelope, curve, n);
-    juce::FloatVectorOperations::add (envelope, scratch, n);
+    // At curve 0 (the default) A has B's times. Once their states are equal they stay equal,
+    // and the mix B + c (A - B) is B itself: one follower does the work of both.
+    const auto followersAgree = curveSettled && curve[0] == 0.0f
+                                && mReleaseFollowerA.getAttackCoefficient() == mReleaseFollowerB.getAttackCoefficient()
+                                && mReleaseFollowerA.getReleaseCoefficient() == mReleaseFollowerB.getReleaseCoefficient()
+                                && mReleaseStateA == mReleaseStateB;
+    if (followersAgree)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            trigger[i] = mHysteresis.step (averaged[i], openLevel, closeLevel);
+            envelope[i] = mReleaseFollowerB.process (mReleaseStateB, mHoldStage.step (trigger[i], holdSamples));
+        }
+        JUCE_SNAP_TO_ZERO (mReleaseStateB);
+        mReleaseStateA = mReleaseStateB;
+    }
+    else
+    {
+        // Trigger, hold and both release followers in one loop: each waits only on its own
+        // last state, so they overlap instead of taking turns block by block.
+        for (int i = 0; i < n; ++i)
+        {
+            trigger[i] = mHysteresis.step (averaged[i], openLevel, closeLevel);
+            const auto held = mHoldStage.step (trigger[i], holdSamples);
+            scratch[i] = mReleaseFollowerB.process (mReleaseStateB, held);
+            envelope[i] = mReleaseFollowerA.process (mReleaseStateA, held);
+        }
+        JUCE_SNAP_TO_ZERO (mReleaseStateA);
+        JUCE_SNAP_TO_ZERO (mReleaseStateB);
+
+        // envelope = c A + (1 - c) B = B + c (A - B)
+        juce::FloatVectorOperations::subtract (envelope, scratch, n);
+        juce::FloatVectorOperations::multiply (envelope, curve, n);
+        juce::FloatVectorOperations::add (envelope, scratch, n);
+    }
 
     // Flip inverts the envelope, so the floor still sets the level of the quiet state:
-    // flipped, an open gate passes the floor and a closed one passes full level.
-    render (mFlip, flip, n);
-    for (int i = 0; i < n; ++i)
-        envelope[i] = envelope[i] * (1.0f - 2.0f * flip[i]) + flip[i];
+    // flipped, an open gate passes the floor and a closed one passes full level. Settled at
+    // 0 the pass changes nothing.
+    if (mFlip.isSmoothing() || mFlip.getCurrentValue() != 0.0f)
+    {
+        render (mFlip, flip, n);
+        for (int i = 0; i < n; ++i)
+            envelope[i] = envelope[i] * (1.0f - 2.0f * flip[i]) + flip[i];
+    }
 
+    // gain = f + envelope (1 - f)
     if (mFloor.isSmoothing())
     {
         for (int i = 0; i < n; ++i)
             floorGain[i] = curveToGain (mFloor.getNextValue());
+
+        for (int i = 0; i < n; ++i)
+            envelope[i] = floorGain[i] + envelope[i] * (1.0f - floorGain[i]);
     }
     else
     {
-        juce::FloatVectorOperations::fill (floorGain, curveToGain (mFloor.getCurrentValue()), n);
+        const auto floorLevel = curveToGain (mFloor.getCurrentValue());
+        for (int i = 0; i < n; ++i)
+            envelope[i] = floorLevel + envelope[i] * (1.0f - floorLevel);
     }
-
-    // gain = f + envelope (1 - f)
-    for (int i = 0; i < n; ++i)
-        envelope[i] = floorGain[i] + envelope[i] * (1.0f - floorGain[i]);
 
     auto block = main.getSubBlock (0, (size_t) n);
     mDelay.delayByLookahead (block, n);

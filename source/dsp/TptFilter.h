@@ -80,19 +80,28 @@ public:
         s2[1] = state.s2[1];
     }
 
-    /** Channels 0 and 1 at once, one per lane; the same arithmetic as processSample on each. */
-    FloatLanes processPair (PairState& state, FloatLanes input) const noexcept
+    /** The coefficients alone, as a value: a loop that holds a copy keeps them in registers. */
+    struct PairCoefficients
     {
-        const auto yHP = h * (input - state.s1 * (g + R2) - state.s2);
+        float g, h, gPlusR2;
+        bool highpass;
 
-        const auto yBP = yHP * g + state.s1;
-        state.s1 = yHP * g + yBP;
+        /** Channels 0 and 1 at once, one per lane; the same arithmetic as processSample on each. */
+        FloatLanes process (PairState& state, FloatLanes input) const noexcept
+        {
+            const auto yHP = h * (input - state.s1 * gPlusR2 - state.s2);
 
-        const auto yLP = yBP * g + state.s2;
-        state.s2 = yBP * g + yLP;
+            const auto yBP = yHP * g + state.s1;
+            state.s1 = yHP * g + yBP;
 
-        return output == Output::highpass ? yHP : yLP;
-    }
+            const auto yLP = yBP * g + state.s2;
+            state.s2 = yBP * g + yLP;
+
+            return highpass ? yHP : yLP;
+        }
+    };
+
+    PairCoefficients getPairCoefficients() const noexcept { return { g, h, g + R2, output == Output::highpass }; }
 
     /** JUCE's snap of tiny states to zero, which the filters do at the end of every block. */
     void snapToZero() noexcept
