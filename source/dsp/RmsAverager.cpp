@@ -31,23 +31,36 @@ void RmsAverager::process (const float* input, float* output, int numSamples) no
 
     auto* values = ring.data();
 
-    for (int i = 0; i < numSamples; ++i)
+    // Runs up to the end of the ring, where a lap completes, so the loop itself has no branch.
+    for (int i = 0; i < numSamples;)
     {
-        const auto x = std::abs (input[i]);
-        auto& slot = values[writeIndex];
-        sum += ((double) x - (double) slot) * scale;
-        slot = x;
-        lapTotal += (double) x;
+        const auto run = std::min (numSamples - i, length - writeIndex);
+        auto* slots = values + writeIndex;
+        auto runningSum = sum, runningLap = lapTotal;
 
-        if (++writeIndex == length)
+        for (int k = 0; k < run; ++k)
         {
-            // A lap is complete: the ring now holds exactly this lap's values.
+            const auto x = std::abs (input[i + k]);
+            runningSum += ((double) x - (double) slots[k]) * scale;
+            slots[k] = x;
+            runningLap += (double) x;
+            output[i + k] = (float) std::max (runningSum, 0.0);
+        }
+
+        sum = runningSum;
+        lapTotal = runningLap;
+        writeIndex += run;
+        i += run;
+
+        if (writeIndex == length)
+        {
+            // A lap is complete: the ring now holds exactly this lap's values, and the sample
+            // that completed it reports their total.
             writeIndex = 0;
             sum = lapTotal * scale;
             lapTotal = 0.0;
+            output[i - 1] = (float) std::max (sum, 0.0);
         }
-
-        output[i] = (float) std::max (sum, 0.0);
     }
 }
 } // namespace ombrel::dsp
