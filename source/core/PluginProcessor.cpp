@@ -137,6 +137,13 @@ namespace
         }
     }
 
+    /** replaceInvalidSamples on the way from one buffer to another, in the same pass. */
+    void copyValidSamples (float* dest, const float* source, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            dest[i] = std::abs (source[i]) <= largestInputMagnitude ? source[i] : 0.0f; // false for NaN
+    }
+
     float decibelsToGainOrMute (float decibels) noexcept
     {
         return decibels > -100.0f ? std::pow (10.0f, decibels / 20.0f) : 0.0f;
@@ -183,9 +190,9 @@ void BrimvaleAudioProcessor::fillDetector (juce::AudioBuffer<float>& buffer, con
     }
 
     for (int ch = 0; ch < 2; ++ch)
-        mDetectorBuffer.copyFrom (ch, 0, buffer, firstSideChannel + juce::jmin (ch, numSideChannels - 1), start, numSamples);
-
-    replaceInvalidSamples (detector);
+        copyValidSamples (mDetectorBuffer.getWritePointer (ch),
+                          buffer.getReadPointer (firstSideChannel + juce::jmin (ch, numSideChannels - 1), start),
+                          numSamples);
 }
 
 void BrimvaleAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples)

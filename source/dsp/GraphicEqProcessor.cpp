@@ -31,6 +31,7 @@ void GraphicEqProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 
     for (auto& filter : mNodeFilters)
         filter.prepare ((int) spec.numChannels);
+    mNodeDesigned.fill (false); // the rate may have changed
 
     mFirstSoloFilter.prepare ((int) spec.numChannels);
     mSecondSoloFilter.prepare ((int) spec.numChannels);
@@ -63,6 +64,15 @@ void GraphicEqProcessor::updateNodeCoefficients() noexcept
     for (int i = 0; i < numNodes; ++i)
     {
         const auto node = mNodeGraph.getNodeParameters (i);
+        auto& designed = mDesignedNodes[static_cast<size_t> (i)];
+        auto& isDesigned = mNodeDesigned[static_cast<size_t> (i)];
+
+        if (isDesigned && node.type == designed.type && node.frequency == designed.frequency
+            && node.quality == designed.quality && node.gain == designed.gain)
+            continue;
+
+        designed = node;
+        isDesigned = true;
         const auto design = biquad_design::nodeFilter (node.type, limitToNyquist (node.frequency), node.quality, node.gain, sampleRate);
         mNodeFilters[static_cast<size_t> (i)].setCoefficients (design);
     }

@@ -51,6 +51,10 @@ private:
 
     node_graph::gui::NodeGraphParameters mNodeGraph;
     std::array<Biquad, numNodeFilters> mNodeFilters;
+    // The settings each node filter was last designed for; a node whose settings have not
+    // changed keeps its coefficients instead of being designed again every block.
+    std::array<node_graph::gui::NodeParameters, numNodeFilters> mDesignedNodes {};
+    std::array<bool, numNodeFilters> mNodeDesigned {};
     Biquad mFirstSoloFilter;
     Biquad mSecondSoloFilter;
     SoloBand mSoloBand;

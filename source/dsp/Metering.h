@@ -115,6 +115,7 @@ public:
         sampleRate = newSampleRate;
         attackCoefficient = coefficientFor (attackTimeMs);
         releaseCoefficient = coefficientFor (releaseTimeMs);
+        releaseFactorLength = -1;
     }
 
     void setAttackTime (double milliseconds) noexcept
@@ -127,6 +128,7 @@ public:
     {
         releaseTimeMs = milliseconds;
         releaseCoefficient = coefficientFor (releaseTimeMs);
+        releaseFactorLength = -1;
     }
 
     /** Audio thread: one sample's absolute amplitude. */
@@ -152,7 +154,7 @@ public:
         if (peakDb > state)
             state += (peakDb - state) * attackCoefficient;
         else if (meanDb < state)
-            state += (meanDb - state) * (1.0 - std::pow (1.0 - releaseCoefficient, (double) numSamples));
+            state += (meanDb - state) * blockReleaseFactor (numSamples);
     }
 
     /** Audio thread: makes the current level visible to readers. */
@@ -165,6 +167,18 @@ public:
     double getReleaseCoefficient() const noexcept { return releaseCoefficient; }
 
 private:
+    /** How far numSamples release steps go together. Hosts keep one block size, so the power
+        is kept for the last length asked for. */
+    double blockReleaseFactor (int numSamples) noexcept
+    {
+        if (numSamples != releaseFactorLength)
+        {
+            releaseFactor = 1.0 - std::pow (1.0 - releaseCoefficient, (double) numSamples);
+            releaseFactorLength = numSamples;
+        }
+        return releaseFactor;
+    }
+
     double coefficientFor (double milliseconds) const noexcept
     {
         return milliseconds != 0.0 ? 1.0 - std::exp (timeFactor / (0.001 * sampleRate * milliseconds)) : 1.0;
@@ -173,6 +187,8 @@ private:
     std::atomic<double> level { floorDb };
     double sampleRate = 44100.0;
     double attackTimeMs = 0.0, releaseTimeMs = 2500.0;
+    double releaseFactor = 0.0;
+    int releaseFactorLength = -1;
     double attackCoefficient = 1.0, releaseCoefficient = 1.0;
     double state = floorDb;
 
