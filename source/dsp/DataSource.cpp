@@ -94,23 +94,36 @@ void DataSource::trackMeter (int meterIndex, const juce::dsp::AudioBlock<const f
 
     constexpr auto floorAmplitude = (float) VavadUvi::Metering::LevelMeter::floorAmplitude;
     constexpr auto largestAmplitude = 1.0e30f;
+    // Levels are capped here (+360 dBFS, far beyond anything audio) so that the product of two
+    // never overflows.
+    constexpr auto levelCeiling = 1.0e18f;
 
     // The same signed maximum as feedMeter. NaN and infinity count as the floor, as there.
     // Four samples at a time, each lane with its own peak and sum, so the loop does not wait on
-    // one running sum; the mean differs from a single sum only in rounding.
+    // one running sum; the mean differs from a single sum only in rounding. Two samples share a
+    // logarithm through their product: log a + log b = log ab, within the approximation's error.
     const auto floorLanes = FloatLanes {} + floorAmplitude;
+    const auto ceilingLanes = FloatLanes {} + levelCeiling;
     FloatLanes peaks {}, log2Sums {};
-    int i = 0;
-    for (; i + 4 <= numSamples; i += 4)
+    const auto levelOf = [&] (int at) __attribute__ ((always_inline))
     {
         FloatLanes l, r;
-        std::memcpy (&l, left + i, sizeof (l));
-        std::memcpy (&r, right + i, sizeof (r));
+        std::memcpy (&l, left + at, sizeof (l));
+        std::memcpy (&r, right + at, sizeof (r));
         const auto magnitude = lanes::magnitude (lanes::maximum (r, l));
         const auto valid = magnitude <= largestAmplitude;
         peaks = valid && magnitude > peaks ? magnitude : peaks;
-        log2Sums += approximateLog2 (valid && magnitude > floorAmplitude ? magnitude : floorLanes);
+        return valid && magnitude > floorAmplitude ? lanes::minimum (magnitude, ceilingLanes) : floorLanes;
+    };
+
+    int i = 0;
+    for (; i + 8 <= numSamples; i += 8)
+    {
+        const auto first = levelOf (i);
+        log2Sums += approximateLog2 (first * levelOf (i + 4));
     }
+    for (; i + 4 <= numSamples; i += 4)
+        log2Sums += approximateLog2 (levelOf (i));
 
     auto peak = 0.0f, log2Sum = (log2Sums[0] + log2Sums[1]) + (log2Sums[2] + log2Sums[3]);
     for (int lane = 0; lane < 4; ++lane)
@@ -121,7 +134,7 @@ void DataSource::trackMeter (int meterIndex, const juce::dsp::AudioBlock<const f
         const auto magnitude = std::abs (std::max (right[i], left[i]));
         const auto valid = magnitude <= largestAmplitude;
         peak = valid && magnitude > peak ? magnitude : peak;
-        log2Sum += approximateLog2 (valid && magnitude > floorAmplitude ? magnitude : floorAmplitude);
+        log2Sum += approximateLog2 (valid && magnitude > floorAmplitude ? std::min (magnitude, levelCeiling) : floorAmplitude);
     }
 
     constexpr auto decibelsPerOctave = 6.020599913279624; // 20 log10 2

@@ -349,6 +349,8 @@ void DebleederProcessor::subtract (juce::dsp::AudioBlock<float>& mainBlock, cons
     };
 
     // Each side takes away its filtered part; the high-pass side filters what the low-pass side left.
+    // (The low-pass side subtracts the high-pass output of its filter, the high-pass side the
+    // low-pass output of its own: prepare sets them so.)
     if (numChannels == 2)
     {
         // The controls are made in the same pass, where their followers overlap the filters.
@@ -366,8 +368,8 @@ void DebleederProcessor::subtract (juce::dsp::AudioBlock<float>& mainBlock, cons
                 float lowpassControl, highpassControl;
                 advanceControls (i, lowpassControl, highpassControl, agree);
                 FloatLanes x { left[i], right[i] };
-                x = x - lowpassFilter.process (lowpassStates, x) * lowpassControl;
-                x = x - highpassFilter.process (highpassStates, x) * highpassControl;
+                x = x - lowpassFilter.process<TptFilter::Output::highpass> (lowpassStates, x) * lowpassControl;
+                x = x - highpassFilter.process<TptFilter::Output::lowpass> (highpassStates, x) * highpassControl;
                 left[i] = x[0];
                 right[i] = x[1];
             }

@@ -403,15 +403,22 @@ void GateProcessor::processGate (juce::dsp::AudioBlock<float> main) noexcept
                                 && mReleaseFollowerA.getAttackCoefficient() == mReleaseFollowerB.getAttackCoefficient()
                                 && mReleaseFollowerA.getReleaseCoefficient() == mReleaseFollowerB.getReleaseCoefficient()
                                 && mReleaseStateA == mReleaseStateB;
+    // States and coefficients live in locals for the loop: as members, every sample's store to
+    // the curves might overwrite them, so each would go to memory and back between samples.
+    auto hysteresis = mHysteresis;
+    auto hold = mHoldStage;
+    auto stateA = mReleaseStateA, stateB = mReleaseStateB;
+    const auto followerA = mReleaseFollowerA, followerB = mReleaseFollowerB;
+
     if (followersAgree)
     {
         for (int i = 0; i < n; ++i)
         {
-            trigger[i] = mHysteresis.step (averaged[i], openLevel, closeLevel);
-            envelope[i] = mReleaseFollowerB.process (mReleaseStateB, mHoldStage.step (trigger[i], holdSamples));
+            trigger[i] = hysteresis.step (averaged[i], openLevel, closeLevel);
+            envelope[i] = followerB.process (stateB, hold.step (trigger[i], holdSamples));
         }
-        JUCE_SNAP_TO_ZERO (mReleaseStateB);
-        mReleaseStateA = mReleaseStateB;
+        JUCE_SNAP_TO_ZERO (stateB);
+        stateA = stateB;
     }
     else
     {
@@ -419,19 +426,24 @@ void GateProcessor::processGate (juce::dsp::AudioBlock<float> main) noexcept
         // last state, so they overlap instead of taking turns block by block.
         for (int i = 0; i < n; ++i)
         {
-            trigger[i] = mHysteresis.step (averaged[i], openLevel, closeLevel);
-            const auto held = mHoldStage.step (trigger[i], holdSamples);
-            scratch[i] = mReleaseFollowerB.process (mReleaseStateB, held);
-            envelope[i] = mReleaseFollowerA.process (mReleaseStateA, held);
+            trigger[i] = hysteresis.step (averaged[i], openLevel, closeLevel);
+            const auto held = hold.step (trigger[i], holdSamples);
+            scratch[i] = followerB.process (stateB, held);
+            envelope[i] = followerA.process (stateA, held);
         }
-        JUCE_SNAP_TO_ZERO (mReleaseStateA);
-        JUCE_SNAP_TO_ZERO (mReleaseStateB);
+        JUCE_SNAP_TO_ZERO (stateA);
+        JUCE_SNAP_TO_ZERO (stateB);
 
         // envelope = c A + (1 - c) B = B + c (A - B)
         juce::FloatVectorOperations::subtract (envelope, scratch, n);
         juce::FloatVectorOperations::multiply (envelope, curve, n);
         juce::FloatVectorOperations::add (envelope, scratch, n);
     }
+
+    mHysteresis = hysteresis;
+    mHoldStage = hold;
+    mReleaseStateA = stateA;
+    mReleaseStateB = stateB;
 
     // Flip inverts the envelope, so the floor still sets the level of the quiet state:
     // flipped, an open gate passes the floor and a closed one passes full level. Settled at

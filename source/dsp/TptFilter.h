@@ -84,11 +84,13 @@ public:
     struct PairCoefficients
     {
         float g, h, gPlusR2;
-        bool highpass;
 
-        /** Channels 0 and 1 at once, one per lane; the same arithmetic as processSample on each. */
+        /** Channels 0 and 1 at once, one per lane; the same arithmetic as processSample on each.
+            The output is chosen when compiling, by loops that know which one their filter gives. */
+        template <Output Chosen>
         FloatLanes process (PairState& state, FloatLanes input) const noexcept
         {
+
             const auto yHP = h * (input - state.s1 * gPlusR2 - state.s2);
 
             const auto yBP = yHP * g + state.s1;
@@ -97,11 +99,14 @@ public:
             const auto yLP = yBP * g + state.s2;
             state.s2 = yBP * g + yLP;
 
-            return highpass ? yHP : yLP;
+            if constexpr (Chosen == Output::highpass)
+                return yHP;
+            else
+                return yLP;
         }
     };
 
-    PairCoefficients getPairCoefficients() const noexcept { return { g, h, g + R2, output == Output::highpass }; }
+    PairCoefficients getPairCoefficients() const noexcept { return { g, h, g + R2 }; }
 
     /** JUCE's snap of tiny states to zero, which the filters do at the end of every block. */
     void snapToZero() noexcept
