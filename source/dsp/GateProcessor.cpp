@@ -207,6 +207,7 @@ void GateProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     mSampleRate = spec.sampleRate;
     mMaxBlockSize = (int) spec.maximumBlockSize;
     mLevelSamples = 0;
+    mAveragePending = false;
 
     mLevelAverager.prepare ((int) (0.001 * spec.sampleRate));
 
@@ -327,7 +328,18 @@ void GateProcessor::averageLevel (const juce::dsp::AudioBlock<const float>& dete
     else
         juce::FloatVectorOperations::max (linked, detector.getChannelPointer (0), detector.getChannelPointer (1), n);
 
-    mLevelAverager.process (linked, mAveraged.getWritePointer (0), n);
+    // Averaged later: inside processGate's loop, where the averager's running sum overlaps the
+    // followers, or on its own by whatever needs the averaged level first.
+    mAveragePending = true;
+}
+
+void GateProcessor::finishAveraging() noexcept
+{
+    if (! mAveragePending)
+        return;
+
+    mAveragePending = false;
+    mLevelAverager.process (mLinked.getReadPointer (0), mAveraged.getWritePointer (0), mLevelSamples);
 }
 
 bool GateProcessor::isListening() const noexcept
@@ -355,6 +367,7 @@ std::pair<float, float> GateProcessor::triggerLevels() const noexcept
 
 void GateProcessor::detectTrigger() noexcept
 {
+    finishAveraging();
     const auto [openLevel, closeLevel] = triggerLevels();
     mHysteresis.process (mAveraged.getReadPointer (0), mTrigger.getWritePointer (0), mLevelSamples, openLevel, closeLevel);
 }
@@ -395,7 +408,6 @@ void GateProcessor::processGate (juce::dsp::AudioBlock<float> main) noexcept
     mReleaseFollowerB.setReleaseTime (releaseMs);
 
     const auto [openLevel, closeLevel] = triggerLevels();
-    const auto* averaged = mAveraged.getReadPointer (0);
 
     // At curve 0 (the default) A has B's times. Once their states are equal they stay equal,
     // and the mix B + c (A - B) is B itself: one follower does the work of both.
@@ -410,27 +422,64 @@ void GateProcessor::processGate (juce::dsp::AudioBlock<float> main) noexcept
     auto stateA = mReleaseStateA, stateB = mReleaseStateB;
     const auto followerA = mReleaseFollowerA, followerB = mReleaseFollowerB;
 
-    if (followersAgree)
+    // The level averaging still owed runs in the same loop as the trigger it feeds.
+    if (mLevelAverager.getLength() <= 0)
+        finishAveraging();
+    const auto averaging = mAveragePending;
+    auto averager = mLevelAverager.start();
+    const auto* linked = mLinked.getReadPointer (0);
+    auto* averaged = mAveraged.getWritePointer (0);
+
+    // Trigger, hold and the release followers in one loop: each waits only on its own last
+    // state, so they overlap instead of taking turns block by block.
+    const auto run = [&] (auto averageHere, auto bothFollowers) __attribute__ ((always_inline))
     {
         for (int i = 0; i < n; ++i)
         {
+            if constexpr (decltype (averageHere)::value)
+                averaged[i] = averager.step (linked[i]);
+
             trigger[i] = hysteresis.step (averaged[i], openLevel, closeLevel);
-            envelope[i] = followerB.process (stateB, hold.step (trigger[i], holdSamples));
+            const auto held = hold.step (trigger[i], holdSamples);
+
+            if constexpr (decltype (bothFollowers)::value)
+            {
+                scratch[i] = followerB.process (stateB, held);
+                envelope[i] = followerA.process (stateA, held);
+            }
+            else
+            {
+                envelope[i] = followerB.process (stateB, held);
+            }
         }
+    };
+
+    if (averaging && followersAgree)
+        run (std::true_type {}, std::false_type {});
+    else if (averaging)
+        run (std::true_type {}, std::true_type {});
+    else if (followersAgree)
+        run (std::false_type {}, std::false_type {});
+    else
+        run (std::false_type {}, std::true_type {});
+
+    if (averaging)
+    {
+        mLevelAverager.finish (averager);
+        mAveragePending = false;
+
+        // Level samples beyond the block given here (there should be none) are averaged too.
+        if (mLevelSamples > n)
+            mLevelAverager.process (linked + n, averaged + n, mLevelSamples - n);
+    }
+
+    if (followersAgree)
+    {
         JUCE_SNAP_TO_ZERO (stateB);
         stateA = stateB;
     }
     else
     {
-        // Trigger, hold and both release followers in one loop: each waits only on its own
-        // last state, so they overlap instead of taking turns block by block.
-        for (int i = 0; i < n; ++i)
-        {
-            trigger[i] = hysteresis.step (averaged[i], openLevel, closeLevel);
-            const auto held = hold.step (trigger[i], holdSamples);
-            scratch[i] = followerB.process (stateB, held);
-            envelope[i] = followerA.process (stateA, held);
-        }
         JUCE_SNAP_TO_ZERO (stateA);
         JUCE_SNAP_TO_ZERO (stateB);
 

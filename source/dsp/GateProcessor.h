@@ -74,7 +74,8 @@ public:
     /** Spike: multiplies the detection signal by the detector shaper's gain curve. */
     void shapeDetector (juce::dsp::AudioBlock<float> detector) noexcept;
 
-    /** Links the detector channels (signed maximum) and averages the magnitude over 1 ms. */
+    /** Links the detector channels (signed maximum) and averages the magnitude over 1 ms (the
+        averaging itself runs with the next stage that reads it). */
     void averageLevel (const juce::dsp::AudioBlock<const float>& detector) noexcept;
 
     /** True while the detector should replace the main signal (listen on or equaliser solo). */
@@ -106,8 +107,13 @@ public:
     const juce::AudioBuffer<float>& getTriggerCurve() const noexcept { return mTrigger; }
     /** Signed maximum of the detector channels, per sample; channel 0. */
     const juce::AudioBuffer<float>& getLinkedLevel() const noexcept { return mLinked; }
-    /** Mean magnitude of the linked level over the last 1 ms; channel 0. */
-    const juce::AudioBuffer<float>& getAveragedLevel() const noexcept { return mAveraged; }
+    /** Mean magnitude of the linked level over the last 1 ms; channel 0. Audio thread (it
+        completes the averaging if nothing has needed it yet). */
+    const juce::AudioBuffer<float>& getAveragedLevel() noexcept
+    {
+        finishAveraging();
+        return mAveraged;
+    }
     /** The gain applied to the main signal by the last processGate; channel 0. */
     const juce::AudioBuffer<float>& getGainCurve() const noexcept { return mEnvelope; }
     /** Samples written to the curves above by the last averageLevel. */
@@ -140,6 +146,8 @@ private:
     /** The hysteresis' open and close levels for the threshold and return set now. */
     std::pair<float, float> triggerLevels() const noexcept;
     void updateTransientGains() noexcept;
+    /** Runs the level averaging that averageLevel left for later, if it is still owed. */
+    void finishAveraging() noexcept;
     int lookaheadToSamples (float ms) const noexcept;
     void configureShapers();
     static void applyDecibelCurve (juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& curve, int numSamples) noexcept;
@@ -171,6 +179,7 @@ private:
     float mReleaseStateA = 0.0f, mReleaseStateB = 0.0f;
     juce::AudioBuffer<float> mTrigger, mAveraged, mEnvelope, mScratch, mLinked;
     int mLevelSamples = 0;
+    bool mAveragePending = false; // averageLevel has linked the channels but not averaged them
     RmsAverager mLevelAverager;
     SplitDelay mDelay;
     juce::dsp::Gain<float> mOutputGain;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace ombrel::dsp
@@ -29,6 +31,44 @@ public:
     void process (const float* input, float* output, int numSamples) noexcept;
 
     int getLength() const noexcept { return length; }
+
+    /** The running values as a value, for a caller's own per-sample loop: held in a local, they
+        stay in registers. step() is process() for one sample; hand the cursor back with
+        finish() after the loop. Only for a prepared averager (length at least 1). */
+    struct Cursor
+    {
+        float* ring;
+        double sum, lapTotal, scale;
+        int writeIndex, length;
+
+        float step (float input) noexcept
+        {
+            const auto x = std::abs (input);
+            auto& slot = ring[writeIndex];
+            sum += ((double) x - (double) slot) * scale;
+            slot = x;
+            lapTotal += (double) x;
+
+            if (++writeIndex == length)
+            {
+                // A lap is complete: the ring now holds exactly this lap's values.
+                writeIndex = 0;
+                sum = lapTotal * scale;
+                lapTotal = 0.0;
+            }
+
+            return (float) std::max (sum, 0.0);
+        }
+    };
+
+    Cursor start() noexcept { return { ring.data(), sum, lapTotal, scale, writeIndex, length }; }
+
+    void finish (const Cursor& cursor) noexcept
+    {
+        sum = cursor.sum;
+        lapTotal = cursor.lapTotal;
+        writeIndex = cursor.writeIndex;
+    }
 
 private:
     std::vector<float> ring;
