@@ -102,6 +102,9 @@ void OutputClipper::limit (juce::dsp::AudioBlock<float>& block, int numSamples) 
             continue;
 
         auto* gains = gainBuffer.getWritePointer (c);
+        // In locals for the loop, so the stores to the gains cannot send them through memory.
+        const auto follower = overshootFollower;
+        auto state = overshoot;
 
         // Overshoot above 0 dBFS in dB, held by a follower that attacks at once and releases
         // over a few ms; its negation is the gain that brings the peak back to 0 dBFS. Within
@@ -110,12 +113,13 @@ void OutputClipper::limit (juce::dsp::AudioBlock<float>& block, int numSamples) 
         {
             const auto magnitude = std::abs (samples[i]);
             const auto level = magnitude > 1.0f ? std::max (20.0f * std::log10 (magnitude), silenceDb) : (magnitude <= 1.0f ? 0.0f : silenceDb);
-            const auto held = overshootFollower.process (overshoot, std::max (level, 0.0f));
+            const auto held = follower.process (state, std::max (level, 0.0f));
             gains[i] = held <= 0.0f ? 1.0f : (-held <= silenceDb ? 0.0f : std::pow (10.0f, -held / 20.0f));
         }
 
         juce::FloatVectorOperations::multiply (samples, gains, numSamples);
-        JUCE_SNAP_TO_ZERO (overshoot);
+        JUCE_SNAP_TO_ZERO (state);
+        overshoot = state;
     }
 }
 } // namespace ombrel::dsp

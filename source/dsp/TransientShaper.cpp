@@ -132,15 +132,18 @@ juce::dsp::AudioBlock<float> TransientShaper::processContinuous (const juce::dsp
     lastFlat = fatAtRest && (punchAtRest || ! followCurveUsed);
 
     // A settled gain gives its target for every sample.
-    for (auto [gain, buffer] : { std::pair { &punchGain, &punchBuffer }, std::pair { &fatGain, &fatBuffer } })
+    const auto renderGains = [&]
     {
-        auto* values = buffer->getWritePointer (0);
-        if (gain->isSmoothing())
-            for (int i = 0; i < numSamples; ++i)
-                values[i] = gain->getNextValue();
-        else
-            juce::FloatVectorOperations::fill (values, gain->getTargetValue(), numSamples);
-    }
+        for (auto [gain, buffer] : { std::pair { &punchGain, &punchBuffer }, std::pair { &fatGain, &fatBuffer } })
+        {
+            auto* values = buffer->getWritePointer (0);
+            if (gain->isSmoothing())
+                for (int i = 0; i < numSamples; ++i)
+                    values[i] = gain->getNextValue();
+            else
+                juce::FloatVectorOperations::fill (values, gain->getTargetValue(), numSamples);
+        }
+    };
 
     const auto threshold = sensitivity.load();
     const auto followCeiling = followScale * threshold;
@@ -149,9 +152,17 @@ juce::dsp::AudioBlock<float> TransientShaper::processContinuous (const juce::dsp
 
     const CurveSettings settings { threshold, followCeiling, followNormaliser };
 
+    // A pass that writes no curve reads no gains: settled ones need not be written out.
     const auto curveWritten = ! (lastFlat && flatCurve == FlatCurve::skipped);
+    const auto gainsNeeded = curveWritten || channels != 2 || punchGain.isSmoothing() || fatGain.isSmoothing();
+    if (gainsNeeded)
+        renderGains();
+
     if (channels == 2 && curveOfPair (input, result, settings, curveWritten))
         return curveWritten ? result : juce::dsp::AudioBlock<float> {};
+
+    if (! gainsNeeded)
+        renderGains();
 
     // Scaled envelope ratio per channel, written straight into the output block.
     section.process (input.getSubsetChannelBlock (0, (size_t) channels).getSubBlock (0, (size_t) numSamples), result);
