@@ -94,14 +94,15 @@ void DataSource::trackMeter (int meterIndex, const juce::dsp::AudioBlock<const f
 
     constexpr auto floorAmplitude = (float) VavadUvi::Metering::LevelMeter::floorAmplitude;
     constexpr auto largestAmplitude = 1.0e30f;
-    // Levels are capped here (+360 dBFS, far beyond anything audio) so that the product of two
-    // never overflows.
-    constexpr auto levelCeiling = 1.0e18f;
+    // Levels are capped here (+180 dBFS, far beyond anything audio) so that the product of four
+    // never overflows (nor does that of four floors, 4 x -72 dB, reach the denormals).
+    constexpr auto levelCeiling = 1.0e9f;
 
     // The same signed maximum as feedMeter. NaN and infinity count as the floor, as there.
     // Four samples at a time, each lane with its own peak and sum, so the loop does not wait on
-    // one running sum; the mean differs from a single sum only in rounding. Two samples share a
-    // logarithm through their product: log a + log b = log ab, within the approximation's error.
+    // one running sum; the mean differs from a single sum only in rounding. Up to four samples
+    // share a logarithm through their product: log a + log b = log ab, within the approximation's
+    // error.
     const auto floorLanes = FloatLanes {} + floorAmplitude;
     const auto ceilingLanes = FloatLanes {} + levelCeiling;
     FloatLanes peaks {}, log2Sums {};
@@ -117,6 +118,11 @@ void DataSource::trackMeter (int meterIndex, const juce::dsp::AudioBlock<const f
     };
 
     int i = 0;
+    for (; i + 16 <= numSamples; i += 16)
+    {
+        const auto first = levelOf (i) * levelOf (i + 4);
+        log2Sums += approximateLog2 (first * (levelOf (i + 8) * levelOf (i + 12)));
+    }
     for (; i + 8 <= numSamples; i += 8)
     {
         const auto first = levelOf (i);
