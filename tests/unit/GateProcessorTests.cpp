@@ -186,6 +186,34 @@ TEST_CASE ("The level averager gives the mean magnitude of the last millisecond"
         }
     }
 
+    SECTION ("sample by sample through a cursor, and in blocks of any length, it gives the same values")
+    {
+        // Block lengths that end before, on and after the lap boundary.
+        ombrel::dsp::RmsAverager blocks, samples;
+        blocks.prepare (length);
+        samples.prepare (length);
+
+        std::vector<float> byBlocks (input.size()), bySamples (input.size());
+        size_t start = 0;
+        for (int blockLength : { 1, 47, 48, 49, 5, 96, 13, 200 })
+        {
+            const auto count = std::min ((size_t) blockLength, input.size() - start);
+            blocks.process (input.data() + start, byBlocks.data() + start, (int) count);
+
+            auto cursor = samples.start();
+            for (size_t i = start; i < start + count; ++i)
+                bySamples[i] = cursor.step (input[i]);
+            samples.finish (cursor);
+            start += count;
+        }
+
+        for (size_t i = 0; i < start; ++i)
+        {
+            INFO ("sample " << i);
+            REQUIRE (bySamples[i] == byBlocks[i]);
+        }
+    }
+
     SECTION ("a rate below 1 kHz still averages over at least one sample")
     {
         averager.prepare (0);
@@ -215,6 +243,14 @@ TEST_CASE ("The linked level is the signed maximum of the two detector channels"
     for (int i = 0; i < 4; ++i)
         CHECK (fixture.gate.getLinkedLevel().getSample (0, i) == expected[i]);
     CHECK (fixture.gate.getNumLevelSamples() == 4);
+
+    // Read before any gate stage has run, the averaged level is already there.
+    ombrel::dsp::RmsAverager reference;
+    reference.prepare ((int) (0.001 * fixture.gate.getSpec().sampleRate));
+    float averaged[4];
+    reference.process (expected, averaged, 4);
+    for (int i = 0; i < 4; ++i)
+        CHECK (fixture.gate.getAveragedLevel().getSample (0, i) == averaged[i]);
 }
 
 //==============================================================================
