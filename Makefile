@@ -59,7 +59,7 @@ screenshots: configure
 # gate of its kind. It runs at its defaults and once more keyed from its side-chain input.
 LSP_SC_GATE = http://lsp-plug.in/plugins/lv2/sc_gate_stereo
 BENCH_ARGS ?=
-HOST_BENCH_ARGS ?= --lv2 $(LSP_SC_GATE) --set sci=External
+HOST_BENCH_ARGS ?= --runs 15 --seconds 10 --lv2 $(LSP_SC_GATE) --set sci=External
 RENDER_BENCH_ARGS ?=
 
 bench: configure
