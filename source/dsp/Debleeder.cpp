@@ -360,6 +360,8 @@ void DebleederProcessor::subtract (juce::dsp::AudioBlock<float>& mainBlock, cons
         auto highpassStates = mHighpassSubtraction.getPairState();
         const auto lowpassFilter = mLowpassSubtraction.getPairCoefficients();
         const auto highpassFilter = mHighpassSubtraction.getPairCoefficients();
+        jassert (mLowpassSubtraction.getOutput() == TptFilter::Output::highpass);
+        jassert (mHighpassSubtraction.getOutput() == TptFilter::Output::lowpass);
 
         const auto run = [&] (auto agree) __attribute__ ((always_inline))
         {

@@ -35,6 +35,7 @@ public:
     }
 
     void setOutput (Output newOutput) noexcept { output = newOutput; }
+    Output getOutput() const noexcept { return output; }
 
     void setResonance (float newResonance) noexcept
     {
