@@ -407,7 +407,9 @@ void GateProcessor::processGate (juce::dsp::AudioBlock<float> main) noexcept
     mReleaseFollowerA.setReleaseTime (releaseMs / (1.0f + 9.0f * curve[0]));
     mReleaseFollowerB.setReleaseTime (releaseMs);
 
-    const auto [openLevel, closeLevel] = triggerLevels();
+    // Plain names, not a structured binding: the loop below captures them.
+    const auto levels = triggerLevels();
+    const auto openLevel = levels.first, closeLevel = levels.second;
 
     // At curve 0 (the default) A has B's times. Once their states are equal they stay equal,
     // and the mix B + c (A - B) is B itself: one follower does the work of both.
