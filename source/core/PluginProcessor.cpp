@@ -126,22 +126,18 @@ namespace
     // it would ring through every filter and follower for seconds, or overflow them for good.
     constexpr float largestInputMagnitude = 1000.0f;
 
-    // Non-finite and absurdly large samples become silence before they reach any state.
-    void replaceInvalidSamples (juce::dsp::AudioBlock<float>& block) noexcept
-    {
-        for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
-        {
-            auto* samples = block.getChannelPointer (ch);
-            for (size_t i = 0; i < block.getNumSamples(); ++i)
-                samples[i] = std::abs (samples[i]) <= largestInputMagnitude ? samples[i] : 0.0f; // false for NaN
-        }
-    }
-
-    /** replaceInvalidSamples on the way from one buffer to another, in the same pass. */
+    // Non-finite and absurdly large samples become silence before they reach any state, here on
+    // the way from one buffer to another (or in place, with the same buffer for both).
     void copyValidSamples (float* dest, const float* source, int numSamples) noexcept
     {
         for (int i = 0; i < numSamples; ++i)
             dest[i] = std::abs (source[i]) <= largestInputMagnitude ? source[i] : 0.0f; // false for NaN
+    }
+
+    void replaceInvalidSamples (juce::dsp::AudioBlock<float>& block) noexcept
+    {
+        for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+            copyValidSamples (block.getChannelPointer (ch), block.getChannelPointer (ch), (int) block.getNumSamples());
     }
 
     float decibelsToGainOrMute (float decibels) noexcept

@@ -411,10 +411,10 @@ void GateProcessor::processGate (juce::dsp::AudioBlock<float> main) noexcept
     const auto levels = triggerLevels();
     const auto openLevel = levels.first, closeLevel = levels.second;
 
-    // At curve 0 (the default) A has B's times. Once their states are equal they stay equal,
-    // and the mix B + c (A - B) is B itself: one follower does the work of both.
+    // At curve 0 (the default) A has B's times (the attack they always share). Once their states
+    // are equal they stay equal, and the mix B + c (A - B) is B itself: one follower does the
+    // work of both.
     const auto followersAgree = curveSettled && curve[0] == 0.0f
-                                && mReleaseFollowerA.getAttackCoefficient() == mReleaseFollowerB.getAttackCoefficient()
                                 && mReleaseFollowerA.getReleaseCoefficient() == mReleaseFollowerB.getReleaseCoefficient()
                                 && mReleaseStateA == mReleaseStateB;
     // States and coefficients live in locals for the loop: as members, every sample's store to

@@ -73,8 +73,8 @@ public:
     void setFollowCurveUnused() noexcept { followCurveUsed = false; }
 
     /** True when the last processContinuous returned 0 dB everywhere (or, FlatCurve::skipped,
-        nothing) because both gains rest at exactly 0 dB; the caller may then skip applying it. The analysis still ran, so the
-        shaper carries on exactly as if the curve had been applied. */
+        nothing) because both gains rest at exactly 0 dB; the caller may then skip applying it.
+        The analysis still ran, so the shaper carries on exactly as if the curve had been applied. */
     bool lastCurveIsFlat() const noexcept { return lastFlat; }
 
     /** The code the stereo pass runs on (by default the best this CPU runs); for comparing them. */
